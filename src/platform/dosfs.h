@@ -1,0 +1,104 @@
+#pragma once
+
+// The DOS file services, provided over the Linux file system. Names resolve
+// without regard to case, as on DOS; the current directory is this object's
+// own (the process's working directory is never changed), so that every
+// Editor, and every test, has its own.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessery {
+
+enum class OpenMode {
+    read,              // existing file, read only
+    write,             // existing file, write only, no truncation
+    read_write,        // existing file, read and write, no truncation
+    create_truncate,   // create, or truncate an existing one; write only
+    create_keep,       // create, or open an existing one without truncation; read and write
+};
+
+enum class SeekFrom { start, current, end };
+
+// An open file. Closed when destroyed.
+class DosFile {
+public:
+    virtual ~DosFile() = default;
+    // Bytes actually transferred.
+    virtual size_t read(void* buffer, size_t count) = 0;
+    virtual size_t write(const void* buffer, size_t count) = 0;
+    // New position, or -1 on failure.
+    virtual int64_t seek(int64_t offset, SeekFrom from) = 0;
+    virtual int64_t tell() const = 0;
+    virtual bool eof() const = 0;
+    virtual int64_t size() const = 0;
+};
+
+struct DirEntry {
+    std::string name;  // the real name, so that it opens
+    bool directory = false;
+};
+
+namespace dos_attribute {
+constexpr uint8_t k_directory = 0x10;
+}
+
+class Dosfs {
+public:
+    // The home directory is the directory current when the program starts;
+    // it is also the starting current directory. An absolute path.
+    explicit Dosfs(std::string home_directory);
+
+    const std::string& home() const { return home_; }
+    const std::string& current() const { return current_; }
+
+    // Change directory: absolute, or relative to the current directory;
+    // ".." and "." as usual; `\` accepted as a separator; components matched
+    // without regard to case. False (and unchanged) when it does not exist.
+    bool change_directory(std::string_view path);
+    void go_home() { current_ = home_; }
+
+    // The full path an existing name (file or directory) resolves to, matching
+    // each component without regard to case; nullopt when nothing matches.
+    std::optional<std::string> resolve(std::string_view name) const;
+
+    // Open a file. Creating a name that matches an existing file without
+    // regard to case opens that file. Null when it cannot be opened.
+    std::unique_ptr<DosFile> open(std::string_view name, OpenMode mode) const;
+
+    // The whole file, or nullopt when it cannot be read.
+    std::optional<std::vector<uint8_t>> read_file(std::string_view name) const;
+
+    // Replaces the file whole or not at all: a temporary file in the same
+    // directory is written and flushed, then renamed over the old one, whose
+    // permission bits it keeps. An existing file of another case is replaced
+    // under its own name. False, with the old file untouched, on any failure.
+    bool replace_file(std::string_view name, std::span<const uint8_t> bytes) const;
+
+    // Find first / find next in one: the entries of the current directory (or
+    // of the directory part of the pattern) whose names match the DOS pattern
+    // (`*` and `?`, without regard to case; "*.*" matches every name, with or
+    // without a dot). attribute 0 lists ordinary files only; with the
+    // directory bit (0x10) directories are listed as well, "." and ".." among
+    // them as DOS lists them outside a root. In directory order.
+    std::vector<DirEntry> find(std::string_view pattern, uint8_t attribute) const;
+
+    // DOS pattern match of one name, without regard to case.
+    static bool matches(std::string_view pattern, std::string_view name);
+
+    // The order of a sorted DOS listing: names compared upper-cased byte by
+    // byte, ties broken by the real name.
+    static bool dos_less(std::string_view a, std::string_view b);
+
+private:
+    std::string home_;
+    std::string current_;
+};
+
+} // namespace tessery

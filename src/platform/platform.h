@@ -1,0 +1,71 @@
+#pragma once
+
+// What the editor needs of the machine besides the display adapter: the BIOS
+// keyboard, the mouse driver, the interval timer and speaker ports, the
+// retrace wait, standard output and memory. The logic calls only this (and
+// dosfs for files); the script and SDL front ends provide it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace tessery {
+
+class Vga;
+
+// Thrown to end the program with an exit status from anywhere inside it; the
+// entry point catches it. The editor itself always ends with status 0.
+struct ProgramExit {
+    int status = 0;
+};
+
+// Mouse motion counts since the previous read, signed 16-bit as the driver
+// reports them.
+struct MouseMotion {
+    int16_t dx = 0;
+    int16_t dy = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // The adapter whose picture this front end shows.
+    virtual void attach_display(const Vga& vga) = 0;
+
+    // Keyboard. read_key waits; an extended key reads as 0, then its scan code.
+    virtual bool key_waiting() = 0;
+    virtual uint8_t read_key() = 0;
+    // Keyboard flags byte: bit 0 right Shift, bit 1 left Shift.
+    virtual uint8_t shift_state() = 0;
+
+    // Mouse driver: reset (function 0), motion since the last read (0x0B),
+    // buttons held now (0x05) as a bit mask.
+    virtual void mouse_reset() = 0;
+    virtual MouseMotion mouse_motion() = 0;
+    virtual uint16_t mouse_buttons() = 0;
+
+    // I/O ports of the interval timer (0x40 to 0x43) and the speaker gate
+    // (0x61).
+    virtual void port_out(uint16_t port, uint8_t value) = 0;
+    virtual uint8_t port_in(uint16_t port) = 0;
+
+    // Ticks of a 1,193,182 / 9942 Hz (about 120.01 Hz) clock since the
+    // program started.
+    virtual uint32_t timer_ticks() = 0;
+
+    // Shows the composed frame and waits for the start of the next vertical
+    // retrace (70 Hz).
+    virtual void wait_retrace() = 0;
+
+    // Standard output. The caller also puts the text on the adapter's text
+    // screen; this writes it to the real standard output.
+    virtual void write_stdout(std::string_view text) = 0;
+
+    // One block of memory of exactly size_bytes, zeroed, or null when the
+    // machine cannot give that much.
+    virtual std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) = 0;
+};
+
+} // namespace tessery

@@ -1,0 +1,68 @@
+#pragma once
+
+// The planar 256-colour display the editor draws into, on top of the
+// adapter: the register set-ups, pixel addressing with the current line
+// width, the font, text in its three background modes, the status line, and
+// the small drawing operations of the browser and the grab screen.
+//
+// Display memory layout of the edit view (line width 1024):
+//   rows 0-7,   columns 0-223    info line
+//   rows 8-15,  columns 0-223    status line
+//   rows 0-15,  columns 224-319  palette strip
+//   rows 16-255, columns 0-1023  view band
+
+#include "shell/editor.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace tessery {
+
+// Text drawn with this background XORs its foreground pixels into the screen.
+constexpr int16_t k_text_xor = -2;
+// Any other negative background leaves the cell's other pixels untouched.
+constexpr int16_t k_text_transparent = -1;
+
+// Mode 0x13, unchained (sequencer memory mode 0x06), byte addressing, offset
+// register = line width / 8, all planes of the window cleared.
+void graphics_setup(Editor& ed);
+
+// The edit view's split: line compare 367, panning off below it.
+void split_screen_setup(Editor& ed);
+
+// Top-left of the screen shows display pixel p = x + y * line width.
+void set_display_start(Editor& ed, uint32_t pixel_offset);
+
+// Mode 3 for shutdown.
+void text_mode_setup(Editor& ed);
+
+// Reads the 1024 font bytes at offset 5376 of tables.dm1; false (font left as
+// it was) when the file cannot be read.
+bool load_font(Editor& ed);
+
+void put_pixel(Editor& ed, int x, int y, uint8_t colour);
+uint8_t get_pixel(Editor& ed, int x, int y);
+
+// Rows 16 to 255, all 1024 columns.
+void clear_view_band(Editor& ed, uint8_t colour);
+// Rows 8 to 15, columns 0 to 223.
+void clear_status_line(Editor& ed, uint8_t colour);
+
+// background 0 to 255: opaque cells; k_text_xor: foreground XORed in; other
+// negative values: foreground only. No clipping; x advances by 8.
+void draw_text(Editor& ed, int x, int y, uint8_t foreground, int16_t background,
+               std::string_view text);
+
+// Clears the status line and writes the text at (0, 8) in the status colours.
+void show_status(Editor& ed, std::string_view text);
+
+void xor_frame(Editor& ed, int x1, int y1, int x2, int y2, uint8_t colour);
+
+void band_fill(Editor& ed, int x1, int y1, int x2, int y2, uint8_t colour, uint8_t even_mask,
+               uint8_t odd_mask);
+
+// Standard output: written to the real standard output and to the adapter's
+// text screen.
+void print_text(Editor& ed, std::string_view text);
+
+} // namespace tessery

@@ -1,0 +1,29 @@
+#pragma once
+
+// The editor's process: start-up, the main loop and shutdown.
+
+#include "shell/editor.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tessery {
+
+// The archive file name for a command-line argument: its first five
+// characters as typed, padded with "_", then "000.art". No argument gives
+// "tiles000.art".
+std::string archive_base_name(std::optional<std::string_view> argument);
+
+// Runs the whole program on a platform. Returns the exit status; a
+// ProgramExit thrown anywhere inside ends it with that status.
+int run_editor(Platform& platform, const std::string& home_directory,
+               std::optional<std::string_view> base_name_argument);
+
+// The parts of start-up, for tests: everything from the notice to the edit
+// screen, and the main loop with the shutdown after it.
+void start_up(Editor& ed, std::optional<std::string_view> base_name_argument);
+void main_loop(Editor& ed);
+void shut_down(Editor& ed);
+
+} // namespace tessery

@@ -1,0 +1,77 @@
+#pragma once
+
+// Shared helpers of the tests: temporary directories, little-endian byte
+// builders, running the real executable on a script, and reading the
+// indexed screenshots it writes.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under the system's temporary directory, removed on
+// destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+    fs::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+// Appends little-endian values to a byte vector.
+struct Bytes {
+    std::vector<uint8_t> data;
+    Bytes& u8(uint8_t v);
+    Bytes& u16(uint16_t v);
+    Bytes& i16(int16_t v) { return u16(static_cast<uint16_t>(v)); }
+    Bytes& u32(uint32_t v);
+    Bytes& i32(int32_t v) { return u32(static_cast<uint32_t>(v)); }
+    Bytes& append(const std::vector<uint8_t>& more);
+    Bytes& repeat(uint8_t v, size_t count);
+    Bytes& text(std::string_view s);
+};
+
+void write_file(const fs::path& path, const std::vector<uint8_t>& bytes);
+void write_text(const fs::path& path, std::string_view text);
+std::vector<uint8_t> read_file(const fs::path& path);
+// All regular files of a directory, by name, for "wrote nothing" checks.
+std::vector<std::string> list_files(const fs::path& directory);
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs build/tessery --script in `directory` with the given script text
+// (written to a file outside the directory) and extra arguments; shots go to
+// `directory`/shots unless the arguments say otherwise.
+RunResult run_script(const fs::path& directory, std::string_view script,
+                     const std::vector<std::string>& extra_args = {});
+
+// An indexed screenshot read back: palette indices and the PNG palette.
+struct Shot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> palette_rgb;  // 8-bit red, green, blue per entry
+    uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+Shot read_shot(const fs::path& png);
+
+// Writes the demo art set into a directory with the project's generator.
+void make_demo_art(const fs::path& directory);
+
+} // namespace test
