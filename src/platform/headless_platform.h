@@ -1,0 +1,66 @@
+#pragma once
+
+// A platform with no devices at all: keys come from a queue the caller fills,
+// the mouse from reports the caller queues, time passes only when told, and
+// standard output is collected. Unit tests and the fuzz harnesses run the
+// editor on it. Reading a key from an empty queue ends the program with
+// status 3, as an exhausted script does.
+
+#include "platform/platform.h"
+#include "platform/speaker.h"
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace tessery {
+
+class HeadlessPlatform : public Platform {
+public:
+    // Ordinary keys by code; extended ones as 0 then the scan code.
+    void push_key(uint8_t code) { keys_.push_back(code); }
+    void push_keys(std::initializer_list<uint8_t> codes);
+    void push_text(std::string_view text);
+    void push_extended(uint8_t scan) { push_key(0), push_key(scan); }
+    size_t keys_left() const { return keys_.size(); }
+
+    void add_mouse_motion(int dx, int dy) { motion_x_ += dx, motion_y_ += dy; }
+    void set_buttons(uint16_t buttons) { buttons_ = buttons; }
+    void set_shift(uint8_t flags) { shift_ = flags; }
+    void advance_ticks(uint32_t ticks) { ticks_ += ticks; }
+    void set_largest_block(size_t bytes) { largest_block_ = bytes; }
+
+    const std::string& stdout_text() const { return stdout_text_; }
+    const Speaker& speaker() const { return speaker_; }
+    int retrace_waits() const { return retrace_waits_; }
+
+    void attach_display(const Vga&) override {}
+    bool key_waiting() override { return !keys_.empty(); }
+    uint8_t read_key() override;
+    uint8_t shift_state() override { return shift_; }
+    void mouse_reset() override {}
+    MouseMotion mouse_motion() override;
+    uint16_t mouse_buttons() override { return buttons_; }
+    void port_out(uint16_t port, uint8_t value) override { speaker_.out(port, value); }
+    uint8_t port_in(uint16_t port) override { return speaker_.in(port); }
+    uint32_t timer_ticks() override { return ticks_; }
+    void wait_retrace() override { ++retrace_waits_; }
+    void write_stdout(std::string_view text) override { stdout_text_.append(text); }
+    std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) override;
+
+private:
+    std::deque<uint8_t> keys_;
+    int32_t motion_x_ = 0;
+    int32_t motion_y_ = 0;
+    uint16_t buttons_ = 0;
+    uint8_t shift_ = 0;
+    uint32_t ticks_ = 0;
+    size_t largest_block_ = SIZE_MAX;
+    std::string stdout_text_;
+    Speaker speaker_;
+    int retrace_waits_ = 0;
+};
+
+} // namespace tessery
