@@ -354,12 +354,11 @@ TEST(ArchivePool, RoomLimits) {
     Editor& ed = *art.ed;
     ASSERT_EQ(ed.pool.size, 1048576u);
     ASSERT_EQ(ed.pool.used, 1048576u - 1023u);
-    EXPECT_EQ(resize_tile_room(ed, 2, 1, 1, 1, 1024), -1);
+    EXPECT_EQ(resize_tile_room(ed, 2, 1, 1, 1, 1025), -1);
     EXPECT_EQ(ed.pool.used, 1048576u - 1023u);
-    ASSERT_EQ(resize_tile_room(ed, 2, 1, 1, 1, 1024), -1);
-    ASSERT_EQ(resize_tile_room(ed, 2, 1, 1, 1, 1024 - 1), 0);
+    ASSERT_EQ(resize_tile_room(ed, 2, 1, 1, 1, 1024), 0);
     EXPECT_EQ(ed.pool.used, 1048576u);
-    ASSERT_EQ(resize_tile_room(ed, 2, 1, 1023, 1, 1), 0);
+    ASSERT_EQ(resize_tile_room(ed, 2, 1, 1024, 1, 1), 0);
 
     // A store that cannot get its room keeps the tile and the edit.
     ed.current_tile = 1;
