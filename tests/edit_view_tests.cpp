@@ -110,7 +110,7 @@ TEST(EditView, BandHoldsTheVisibleRows) {
         EXPECT_LE(view.band_base, view.sy);
         EXPECT_LE(view.sy, view.band_base + 56);
         Frame f = v.ed->vga.compose();
-        // Screen row 0 shows tile row sy at the tile's column 158.
+        // Screen row 0 shows tile row sy from the tile's column 0.
         EXPECT_EQ(f.pixels[0 * 320 + 0], 1 + view.sy % 200) << y;
     }
 }

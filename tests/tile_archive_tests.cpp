@@ -432,6 +432,28 @@ TEST(ArchiveAppend, AppendedArchiveEndsAtTheLastTile) {
     EXPECT_EQ(art.ed->archives.last[2], 6143);
 }
 
+TEST(ArchiveAppend, JumpFarAheadStretchesTheNewArchive) {
+    Art art;
+    art.start();
+    Editor& ed = *art.ed;
+    load_archive_of_tile(ed, 6143);
+    EXPECT_EQ(ed.archives.count, 2);
+    EXPECT_EQ(ed.archives.first[1], 256);
+    EXPECT_EQ(ed.archives.last[1], 6143);
+    ed.current_tile = 6143;
+    fill_edit_buffer(ed, 6143);
+    ed.edit.width = 1;
+    ed.edit.height = 2;
+    ed.edit.at(0, 0) = 5;
+    ed.edit.at(0, 1) = 6;
+    ed.edit.state = EditState::edited;
+    art.platform.push_text("y");
+    ASSERT_EQ(store_edit_buffer(ed, 6143), 0);
+    ASSERT_EQ(save_current_archive(ed), 0);
+    // Tiles from 4096 on never raise the tile count word.
+    EXPECT_EQ(art.read("tiles001.art"), archive_bytes(256, 6143, 1, {{6143, TileSpec{1, 2, 0, {5, 6}}}}));
+}
+
 TEST(ArchiveEmpty, NoArchiveGivesAnEmptyArchiveZero) {
     Art art;
     art.start();

@@ -256,7 +256,12 @@ int load_archive_of_tile(Editor& ed, int tile) {
     if (tile > at.last[index]) {
         int n = at.count;
         at.first[n] = at.last[n - 1] + 1;
-        at.last[n] = std::min(at.first[n] + (at.last[0] - at.first[0]), k_tile_count - 1);
+        // As many tiles as archive 0; a jump further ahead stretches the new
+        // archive to hold the tile, since the start-up scan stops at the
+        // first missing file and would never find an archive written after
+        // a gap of archives that exist only in memory.
+        at.last[n] = std::min(std::max(at.first[n] + (at.last[0] - at.first[0]), tile),
+                              k_tile_count - 1);
         at.damaged[n] = false;
         at.current = n;
         at.count = n + 1;
