@@ -110,8 +110,9 @@ TEST(EditView, BandHoldsTheVisibleRows) {
         EXPECT_LE(view.band_base, view.sy);
         EXPECT_LE(view.sy, view.band_base + 56);
         Frame f = v.ed->vga.compose();
-        // Screen row 0 shows tile row sy from the tile's column 0.
-        EXPECT_EQ(f.pixels[0 * 320 + 0], 1 + view.sy % 200) << y;
+        // Screen row 0 shows tile row sy from the tile's column 0 (column 1
+        // here, clear of the cursor).
+        EXPECT_EQ(f.pixels[0 * 320 + 1], 1 + (1 + view.sy) % 200) << y;
     }
 }
 
@@ -179,7 +180,9 @@ TEST(EditView, PaletteStrip) {
         const int x = 224 + 3 * (c % 32);
         const int y = 2 * (c / 32);
         for (int dx = 0; dx < 3; ++dx) {
-            EXPECT_EQ(get_pixel(*v.ed, x + dx, y + 1), c);
+            // The middle of colour 0's block is the marker of the current colour.
+            const int expected = c == 0 && dx == 1 ? 16 : c;
+            EXPECT_EQ(get_pixel(*v.ed, x + dx, y + 1), expected) << c;
         }
     }
 }

@@ -172,7 +172,7 @@ TEST(MainLoop, ShutdownStoresAndSavesTheTile) {
     shut_down(ed);
     EXPECT_EQ(p.keys_left(), 0u);
     auto expected = archive;
-    expected[4] = 2;  // tile count word: tile 0 is 2 pixels high
+    // The tile count word stays 1: tile 0 is the highest tile of 2 pixels.
     expected.back() = 66;
     EXPECT_EQ(test::read_file(dir / "tiles000.art"), expected);
     EXPECT_EQ(ed.vga.mode(), 3);
