@@ -17,6 +17,10 @@ const std::string& work_directory() {
         if (!made) {
             std::abort();
         }
+        std::atexit([] {
+            std::remove((work_directory() + "/tables.dm1").c_str());
+            std::remove(work_directory().c_str());
+        });
         return std::string(made);
     }();
     return directory;
