@@ -10,27 +10,34 @@
 
 namespace {
 
-const std::string& work_directory() {
-    static const std::string directory = [] {
-        char pattern[]   = "/tmp/tessery-fuzz-font-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) {
+// A directory of its own for the whole run, removed at exit. Kept in a plain
+// array so that it outlives every other static.
+char g_directory[] = "/tmp/tessery-fuzz-font-XXXXXX";
+char g_file[sizeof g_directory + 16];
+
+void remove_work_files() {
+    std::remove(g_file);
+    std::remove(g_directory);
+}
+
+const char* work_directory() {
+    static const bool made = [] {
+        if (!mkdtemp(g_directory)) {
             std::abort();
         }
-        std::atexit([] {
-            std::remove((work_directory() + "/tables.dm1").c_str());
-            std::remove(work_directory().c_str());
-        });
-        return std::string(made);
+        std::snprintf(g_file, sizeof g_file, "%s/tables.dm1", g_directory);
+        std::atexit(remove_work_files);
+        return true;
     }();
-    return directory;
+    (void)made;
+    return g_directory;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = work_directory() + "/tables.dm1";
-    FILE* file             = std::fopen(path.c_str(), "wb");
+    const std::string directory = work_directory();
+    FILE* file                  = std::fopen(g_file, "wb");
     if (!file) {
         return 0;
     }
@@ -38,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(file);
 
     tessery::HeadlessPlatform platform;
-    tessery::Editor ed(platform, work_directory());
+    tessery::Editor ed(platform, directory);
     const bool whole = tessery::load_font(ed);
     if (whole != (size >= 5376 + 1024)) {
         std::abort();
