@@ -190,7 +190,8 @@ class Vga {
 
     // Text mode: the BIOS teletype output that standard output goes through
     // while the text screen shows (character and attribute cells, cursor,
-    // scrolling). Bytes other than CR, LF, BS and TAB are shown as glyphs.
+    // scrolling). Bytes other than CR, LF, BS, TAB and BEL are shown as glyphs;
+    // a tab moves on to the next multiple of eight columns with spaces.
     void teletype(std::string_view text);
     // The BIOS write of a character and attribute at a cell, cursor unmoved;
     // cells outside the screen are ignored.
