@@ -428,6 +428,10 @@ TEST(VgaText, TeletypeHandlesControlCharactersWrapAndScroll) {
     EXPECT_EQ(vga.text_char(16, 2), 'U');
     EXPECT_EQ(vga.text_char(1, 2), ' ') << "a tab writes spaces";
 
+    vga.teletype("\a"); // the bell leaves the screen alone
+    EXPECT_EQ(vga.text_cursor_column(), 17);
+    EXPECT_EQ(vga.text_char(17, 2), ' ');
+
     vga.teletype("\r\n");
     vga.teletype(std::string(80, '-') + "+");
     EXPECT_EQ(vga.text_char(79, 3), '-');
