@@ -82,6 +82,8 @@ std::string archive_base_name(std::optional<std::string_view> argument) {
 }
 
 void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
+    // The program starts on the text screen, where standard output shows.
+    text_mode_setup(ed);
     show_notice(ed);
     ed.base_name = archive_base_name(base_name_argument);
 
