@@ -121,7 +121,6 @@ constexpr int k_yellow_hue = 2;
 constexpr int k_green_hue  = 5;
 constexpr int k_cyan_hue   = 8;
 constexpr int k_blue_hue   = 10;
-constexpr int k_violet_hue = 12;
 constexpr int k_pink_hue   = 15;
 
 void lit_ball(Canvas& c, int cx2, int cy2, int radius, int hue) {
@@ -379,7 +378,18 @@ Picture sprite_sheet_picture() {
         }
         fill_circle(c, 2 * (ox + 32), 2 * (oy + 44), 3, sprite_grey(0));
     }
-    draw_text(c, 4, 4, "SPRITES: press o on one to grab it", sprite_colour(k_violet_hue, 6), 1);
+    // A banner of confetti, a random colour in every pixel: besides
+    // making a title, it fills the LZW table, so the code stream shows a
+    // reader a fresh start of the table.
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            c.set(x, y,
+                  sprite_colour(static_cast<int>(noise(x, y, 111) % k_sprite_hues),
+                                9 + static_cast<int>(noise(x, y, 112) % 5)));
+        }
+    }
+    draw_shadowed_text(c, 4, 4, "SPRITES: press o on one to grab it", sprite_grey(0),
+                       sprite_grey(14), 1);
     return {c, sprite_palette()};
 }
 
