@@ -3,7 +3,6 @@
 #include "platform/font.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace tessery::demo {
 
@@ -29,17 +28,6 @@ void Canvas::outline(int x, int y, int w, int h, uint8_t colour) {
     fill_rect(x, y + h - 1, w, 1, colour);
     fill_rect(x, y, 1, h, colour);
     fill_rect(x + w - 1, y, 1, h, colour);
-}
-
-void Canvas::paste(const Canvas& other, int x, int y) {
-    for (int row = 0; row < other.height; ++row) {
-        for (int column = 0; column < other.width; ++column) {
-            const uint8_t colour = other.at(column, row);
-            if (colour != k_transparent) {
-                set(x + column, y + row, colour);
-            }
-        }
-    }
 }
 
 uint32_t noise(int x, int y, uint32_t seed) {
@@ -108,23 +96,6 @@ void fill_circle(Canvas& canvas, int cx2, int cy2, int radius, uint8_t colour) {
                 canvas.set(x, y, colour);
             }
         }
-    }
-}
-
-void draw_line(Canvas& canvas, int x0, int y0, int x1, int y1, uint8_t colour, int thickness) {
-    const int steps  = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
-    const int before = (thickness - 1) / 2;
-    // n / steps rounded to the nearest whole number, halves upward.
-    auto nearest = [steps](int n) {
-        const int numerator   = 2 * n + steps;
-        const int denominator = 2 * steps;
-        return numerator >= 0 ? numerator / denominator
-                              : -((-numerator + denominator - 1) / denominator);
-    };
-    for (int i = 0; i <= steps; ++i) {
-        const int x = steps == 0 ? x0 : x0 + nearest((x1 - x0) * i);
-        const int y = steps == 0 ? y0 : y0 + nearest((y1 - y0) * i);
-        canvas.fill_rect(x - before, y - before, thickness, thickness, colour);
     }
 }
 

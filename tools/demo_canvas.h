@@ -29,8 +29,6 @@ struct Canvas {
     void fill_rect(int x, int y, int w, int h, uint8_t colour);
     // One-pixel outline of the rectangle.
     void outline(int x, int y, int w, int h, uint8_t colour);
-    // Copies another canvas in at (x, y), leaving out its transparent pixels.
-    void paste(const Canvas& other, int x, int y);
 };
 
 // A well-mixed 32-bit hash of a position and a seed: the demo's only source
@@ -57,8 +55,5 @@ int text_width(std::string_view text, int scale = 1);
 // circle can sit between pixels.
 bool in_circle(int x, int y, int cx2, int cy2, int radius);
 void fill_circle(Canvas& canvas, int cx2, int cy2, int radius, uint8_t colour);
-
-// A straight line of the given thickness from (x0, y0) to (x1, y1).
-void draw_line(Canvas& canvas, int x0, int y0, int x1, int y1, uint8_t colour, int thickness = 1);
 
 } // namespace tessery::demo
