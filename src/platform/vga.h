@@ -165,6 +165,9 @@ class Vga {
     // while the text screen shows (character and attribute cells, cursor,
     // scrolling). Bytes other than CR, LF, BS and TAB are shown as glyphs.
     void teletype(std::string_view text);
+    // The BIOS write of a character and attribute at a cell, cursor unmoved;
+    // cells outside the screen are ignored.
+    void write_text_cell(int column, int row, uint8_t character, uint8_t attribute);
     uint8_t text_char(int column, int row) const;
     uint8_t text_attribute(int column, int row) const;
     int text_cursor_column() const { return text_cursor_column_; }
