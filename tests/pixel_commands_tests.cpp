@@ -425,4 +425,57 @@ TEST(EmptyTile, ShadeStepsStayInsideTheEditBuffer) {
     EXPECT_EQ(p.ed->edit.pixels, before);
 }
 
+// ---- Through the real program -------------------------------------------
+
+TEST(PaintingScenario, KeysAndMouseStrokeAreStoredIntoTheArchive) {
+    test::TempDir dir;
+    // Tile 0 is 3 by 2: columns (10, 11), (12, 13), (14, 15); tile 1 empty.
+    test::write_file(dir / "tiles000.art",
+                     test::archive_bytes(1, 0, {{3, 2, 0, {10, 11, 12, 13, 14, 15}}, {}}));
+    const auto r = test::run_script(dir.path(), R"(
+        Enter
+        Shift-Right Shift-Right Shift-Right  # colour 3
+        Space                                # (1, 1), where the cursor starts
+        Left                                 # to (0, 1)
+        ">"                                  # (0, 1) and the first point (0, 0)
+        mouse:2,0,1 wait:1 mouse:0,0,0       # to (1, 1), painting (0, 1)
+        Shift-Right                          # colour 4
+        mouse:1,0,1 wait:1 mouse:0,0,0       # one count right does not move:
+                                             # (0, 1) again, in 4
+        PgDn "y"
+        Esc "y"
+    )");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"),
+              test::archive_bytes(1, 0, {{3, 2, 0, {42, 4, 12, 3, 14, 15}}, {}}));
+    EXPECT_EQ(test::list_files(dir.path()), std::vector<std::string>{"tiles000.art"});
+}
+
+TEST(PaintingScenario, SpeckleDrawsFromTheGeneratorAsItStarts) {
+    test::TempDir dir;
+    // A 10 by 10 tile of colour 7; the cursor starts at (5, 5).
+    test::write_file(dir / "tiles000.art",
+                     test::archive_bytes(1, 0, {{10, 10, 0, std::vector<uint8_t>(100, 7)}}));
+    const auto r = test::run_script(dir.path(), R"(
+        Enter
+        Shift-Down Shift-Right "j"  # colour 33
+        PgDn "y" Esc "y"
+    )");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<uint8_t> columns(100, 7);
+    ReferenceGenerator random{1};
+    for (size_t i = 0; i < columns.size(); ++i) {
+        // Every pixel is a candidate: the cursor's own, at index 55, stays
+        // 7 unless it is hit.
+        if (columns[5 * 10 + 5] == 7 && (random.next() & 15) == 0) {
+            columns[i] = 33;
+        }
+    }
+    ASSERT_NE(columns, std::vector<uint8_t>(100, 7));
+    // Paging on to tile 1 appends a second archive in memory only; the
+    // first is written on the way.
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"),
+              test::archive_bytes(1, 0, {{10, 10, 0, columns}}));
+}
+
 } // namespace

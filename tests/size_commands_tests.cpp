@@ -309,4 +309,51 @@ TEST(Trim, EmptyTileIsLeftAlone) {
     EXPECT_EQ(p.ed->tiles.attribute[0], offsets(3, 3));
 }
 
+// ---- Through the real program -------------------------------------------
+
+TEST(SizeScenario, TrimmedTileIsStoredWithItsNewSizeAndOffsets) {
+    test::TempDir dir;
+    // Tile 0 is 6 by 4, frame count 3, x offset 5, y offset -2; column 0,
+    // row 0 and the last two columns are transparent. Tile 1 (2 by 1)
+    // follows it in the pixel area.
+    std::vector<uint8_t> columns;
+    for (int x = 0; x < 6; ++x) {
+        for (int y = 0; y < 4; ++y) {
+            const bool inside = x >= 1 && x <= 3 && y >= 1;
+            columns.push_back(inside ? static_cast<uint8_t>(10 * x + y) : T);
+        }
+    }
+    const uint32_t attribute = 3 | offsets(5, -2);
+    test::write_file(dir / "tiles000.art",
+                     test::archive_bytes(2, 0, {{6, 4, attribute, columns}, {2, 1, 9, {1, 2}}}));
+    const auto r = test::run_script(dir.path(), R"(
+        Enter "o" PgDn "y" Esc "y"
+    )");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Net left 1 - 2 = -1 moves the x offset by -(-1 >> 1) = +1; net top 1
+    // moves the y offset by 0.
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"),
+              test::archive_bytes(2, 0,
+                                  {{3, 3, 3 | offsets(6, -2), {11, 12, 13, 21, 22, 23, 31, 32, 33}},
+                                   {2, 1, 9, {1, 2}}}));
+}
+
+TEST(SizeScenario, PromptedSizeGrowsTheTileWithTransparency) {
+    test::TempDir dir;
+    test::write_file(dir / "tiles000.art",
+                     test::archive_bytes(1, 0, {{2, 1, 0, {7, 8}}, {1, 1, 0, {9}}}));
+    // Width 2 becomes 3 and height 1 becomes 2, each typed after clearing
+    // the value with Backspace; tile 1 is emptied with Delete.
+    const auto r = test::run_script(dir.path(), R"(
+        Enter
+        "s" Backspace "3" Enter Backspace "2" Enter
+        "s" "9" Esc                       # cancelled: stays 3 by 2
+        PgDn "y"
+        Delete Esc "y" "y"                # the second "y" stores tile 1
+    )");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"),
+              test::archive_bytes(1, 0, {{3, 2, 0, {7, T, 8, T, T, T}}, {}}));
+}
+
 } // namespace
