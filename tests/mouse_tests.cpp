@@ -211,4 +211,24 @@ TEST(MouseInTheMainLoop, PollsAfterTheKey) {
     EXPECT_STATUS(*p.ed, "Coordinates: (3,4)");
 }
 
+TEST(MouseStrokes, AButtonHeldBeforeAnyMovementPaintsNothing) {
+    // The line start begins at the cursor's start-up place, the tile's
+    // centre, so the first stroke has no length.
+    test::TempDir dir;
+    test::write_file(dir / "tiles000.art",
+                     test::archive_bytes(1, 0, {{3, 3, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}));
+    HeadlessPlatform platform;
+    platform.push_key(' ');
+    Editor ed(platform, dir.str());
+    start_up(ed, std::nullopt);
+    ed.current_colour = 222;
+    platform.set_buttons(1);
+    poll_mouse(ed);
+    for (int x = 0; x < 3; ++x) {
+        for (int y = 0; y < 3; ++y) {
+            EXPECT_EQ(ed.edit.at(x, y), 1 + 3 * x + y) << x << "," << y;
+        }
+    }
+}
+
 } // namespace
