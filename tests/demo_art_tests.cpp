@@ -150,7 +150,7 @@ constexpr int k_cobbles     = 43;
 constexpr int k_countdown   = 260;
 constexpr int k_world_map   = 300;
 
-TEST_F(DemoArt, PaletteHoldsEightRampsOf256DistinctColoursBrightestFirst) {
+TEST_F(DemoArt, PaletteHoldsEightRampsOf256DistinctColoursDarkestFirst) {
     const auto bytes = file("palette.dm1");
     ASSERT_EQ(bytes.size(), 8960u);
     const auto colours = palette();
@@ -161,18 +161,18 @@ TEST_F(DemoArt, PaletteHoldsEightRampsOf256DistinctColoursBrightestFirst) {
         EXPECT_LE(colours[i].green, 63) << i;
         EXPECT_LE(colours[i].blue, 63) << i;
     }
-    // Shade 0 is the brightest of each ramp, shade 31 the darkest.
+    // Shade 0 is the darkest of each ramp, shade 31 the brightest.
     for (int ramp = 0; ramp < 8; ++ramp) {
         for (int shade = 1; shade < 32; ++shade) {
-            const Colour& lighter = colours[ramp * 32 + shade - 1];
-            const Colour& darker  = colours[ramp * 32 + shade];
+            const Colour& darker  = colours[ramp * 32 + shade - 1];
+            const Colour& lighter = colours[ramp * 32 + shade];
             EXPECT_LT(darker.red + darker.green + darker.blue,
                       lighter.red + lighter.green + lighter.blue)
                 << "ramp " << ramp << " shade " << shade;
         }
     }
     // The interface finds its black background and its grey text.
-    EXPECT_EQ(colours[31], (Colour{0, 0, 0}));
+    EXPECT_EQ(colours[0], (Colour{0, 0, 0}));
 }
 
 TEST_F(DemoArt, ShadeTableIsTheNearestEntryToEachColourDarkened) {
@@ -200,7 +200,7 @@ TEST_F(DemoArt, ShadeTableIsTheNearestEntryToEachColourDarkened) {
     // Row 31 is black for every colour; row 0 of white is the entry nearest
     // to (61, 61, 61).
     for (int c = 0; c < 256; ++c) {
-        EXPECT_EQ(bytes[768 + 256 * 31 + c], 31) << c;
+        EXPECT_EQ(bytes[768 + 256 * 31 + c], 0) << c;
     }
     const int white = static_cast<int>(
         std::find(colours.begin(), colours.end(), Colour{63, 63, 63}) - colours.begin());

@@ -45,9 +45,12 @@ enum Ramp : int {
 constexpr int k_shades = 32;
 
 // The index of a shade of a ramp; shades beyond the ramp's ends stop there.
+// Here shade 0 is a ramp's brightest, but the palette stores each ramp
+// darkest first, so that index 0 is black as game palettes have it: what
+// display memory holds before anything is drawn shows dark.
 constexpr uint8_t ramp_colour(int ramp, int shade) {
     const int clamped = shade < 0 ? 0 : (shade > k_shades - 1 ? k_shades - 1 : shade);
-    return static_cast<uint8_t>(ramp * k_shades + clamped);
+    return static_cast<uint8_t>(ramp * k_shades + (k_shades - 1 - clamped));
 }
 
 Palette make_demo_palette();
