@@ -77,7 +77,7 @@ void bm_flood_fill_open(benchmark::State& state) {
     std::vector<uint8_t> pixels(k_edit_buffer_bytes, 1);
     uint8_t colour = 2;
     measure(state, [&] {
-        fill(pixels.data(), k_width, k_height, 512, 256, colour, colour);
+        boundary_fill(pixels.data(), k_width, k_height, 512, 256, colour, colour);
         colour ^= 3;
     });
 }
@@ -98,7 +98,7 @@ void bm_flood_fill_maze(benchmark::State& state) {
     std::vector<FillSeed> stack;
     uint8_t colour = 2;
     measure(state, [&] {
-        fill(pixels.data(), k_width, k_height, 0, 0, colour, wall, stack);
+        boundary_fill(pixels.data(), k_width, k_height, 0, 0, colour, wall, stack);
         colour ^= 3;
     });
 }

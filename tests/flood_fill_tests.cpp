@@ -65,7 +65,7 @@ std::vector<uint8_t> random_grid(int w, int h, uint8_t border, int percent, uint
 }
 
 int fill_grid(std::vector<uint8_t>& grid, int w, int h, int x, int y, uint8_t colour) {
-    return fill(grid.data(), w, h, x, y, colour, colour);
+    return boundary_fill(grid.data(), w, h, x, y, colour, colour);
 }
 
 } // namespace
@@ -120,7 +120,7 @@ TEST(Fill, LargeMazeGrowsTheSeedStack) {
     std::vector<FillSeed> stack;
     stack.reserve(k_fill_seed_reserve);
     std::vector<uint8_t> got = grid;
-    EXPECT_EQ(fill(got.data(), w, h, 1, 0, wall, wall, stack), 0);
+    EXPECT_EQ(boundary_fill(got.data(), w, h, 1, 0, wall, wall, stack), 0);
     EXPECT_GT(stack.capacity(), k_fill_seed_reserve);
     EXPECT_TRUE(stack.empty());
     EXPECT_TRUE(got == reference_fill(grid, w, h, 1, 0, wall));
@@ -229,7 +229,7 @@ TEST(Fill, CursorOnTheCurrentColourChangesNothingButStillSaysSo) {
     f.tile_rows({{1, 2}, {2, 1}});
     f.cursor(1, 0);
     f.ed.current_colour = 2;
-    EXPECT_EQ(fill(f.ed.edit.pixels.data(), 2, 2, 1, 0, 2, 2), -1);
+    EXPECT_EQ(boundary_fill(f.ed.edit.pixels.data(), 2, 2, 1, 0, 2, 2), -1);
     flood_fill(f.ed);
     EXPECT_EQ(f.rows(), (Rows{{1, 2}, {2, 1}}));
     EXPECT_EQ(f.status(), "Flood Fill");
@@ -248,7 +248,7 @@ TEST(Fill, EmptyTileOrAStartOutsideTheTilePaintsNothing) {
         f.ed.edit.height = c.h;
         f.cursor(c.x, c.y);
         const std::vector<uint8_t> before = f.ed.edit.pixels;
-        EXPECT_EQ(fill(f.ed.edit.pixels.data(), c.w, c.h, c.x, c.y, 1, 1), -1);
+        EXPECT_EQ(boundary_fill(f.ed.edit.pixels.data(), c.w, c.h, c.x, c.y, 1, 1), -1);
         f.ed.current_colour = 1;
         flood_fill(f.ed);
         EXPECT_TRUE(f.ed.edit.pixels == before) << c.w << "x" << c.h << " at " << c.x;
@@ -263,7 +263,7 @@ TEST(Fill, FillColourOtherThanTheBorder) {
         grid[grid_at(i, 0)] = grid[grid_at(i, 4)] = grid[grid_at(0, i)] = grid[grid_at(4, i)] = 5;
     }
     grid[grid_at(2, 2)] = 3;
-    EXPECT_EQ(fill(grid.data(), 6, 6, 1, 1, 9, 5), 0);
+    EXPECT_EQ(boundary_fill(grid.data(), 6, 6, 1, 1, 9, 5), 0);
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 6; ++x) {
             const bool border = (x == 0 || x == 4 || y == 0 || y == 4) && x < 5 && y < 5;

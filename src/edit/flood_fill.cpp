@@ -6,8 +6,8 @@
 
 namespace tessery {
 
-int fill(uint8_t* pixels, int width, int height, int x0, int y0, uint8_t fill_colour,
-         uint8_t border_colour, std::vector<FillSeed>& stack) {
+int boundary_fill(uint8_t* pixels, int width, int height, int x0, int y0, uint8_t fill_colour,
+                  uint8_t border_colour, std::vector<FillSeed>& stack) {
     if (x0 < 0 || y0 < 0 || x0 >= width || y0 >= height || width > k_edit_columns ||
         height > k_edit_rows) {
         return -1;
@@ -63,16 +63,16 @@ int fill(uint8_t* pixels, int width, int height, int x0, int y0, uint8_t fill_co
     return 0;
 }
 
-int fill(uint8_t* pixels, int width, int height, int x0, int y0, uint8_t fill_colour,
-         uint8_t border_colour) {
+int boundary_fill(uint8_t* pixels, int width, int height, int x0, int y0, uint8_t fill_colour,
+                  uint8_t border_colour) {
     std::vector<FillSeed> stack;
     stack.reserve(k_fill_seed_reserve);
-    return fill(pixels, width, height, x0, y0, fill_colour, border_colour, stack);
+    return boundary_fill(pixels, width, height, x0, y0, fill_colour, border_colour, stack);
 }
 
 void flood_fill(Editor& ed) {
-    fill(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, ed.view.cursor_x, ed.view.cursor_y,
-         ed.current_colour, ed.current_colour);
+    boundary_fill(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, ed.view.cursor_x,
+                  ed.view.cursor_y, ed.current_colour, ed.current_colour);
     redraw_view(ed);
     show_status(ed, "Flood Fill");
     ed.edit.state = EditState::edited;

@@ -30,12 +30,12 @@ constexpr size_t k_fill_seed_reserve = 4095;
 // `border_colour` and the tile's edges. -1 with nothing done when the start
 // pixel has the border colour or lies outside the tile; 0 after the fill.
 // `stack` is the seed stack, empty before and after.
-int fill(uint8_t* pixels, int width, int height, int x0, int y0, uint8_t fill_colour,
-         uint8_t border_colour, std::vector<FillSeed>& stack);
+int boundary_fill(uint8_t* pixels, int width, int height, int x0, int y0, uint8_t fill_colour,
+                  uint8_t border_colour, std::vector<FillSeed>& stack);
 
 // As above with a stack of its own.
-int fill(uint8_t* pixels, int width, int height, int x0, int y0, uint8_t fill_colour,
-         uint8_t border_colour);
+int boundary_fill(uint8_t* pixels, int width, int height, int x0, int y0, uint8_t fill_colour,
+                  uint8_t border_colour);
 
 // Key F: fills around the cursor with the current colour, bounded by that
 // same colour; redraws, shows "Flood Fill" and marks the tile edited, also
