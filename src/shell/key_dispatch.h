@@ -21,6 +21,9 @@ struct KeyBinding {
     std::array<uint8_t, 2> codes;     // the codes it fires on
     int code_count;
     Command run;
+    // A state in which the command fires whatever the key variable holds
+    // (trail mode paints on every key); none for most commands.
+    bool (*fires_on_any_key)(const Editor&) = nullptr;
 
     bool matches(uint8_t key) const {
         for (int i = 0; i < code_count; ++i) {
@@ -29,6 +32,9 @@ struct KeyBinding {
             }
         }
         return false;
+    }
+    bool fires(const Editor& ed) const {
+        return matches(ed.key) || (fires_on_any_key != nullptr && fires_on_any_key(ed));
     }
 };
 

@@ -118,29 +118,33 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     fill_edit_buffer(ed, 0);
     ed.view.cursor_x = ed.edit.width / 2;
     ed.view.cursor_y = ed.edit.height / 2;
+    // A button held before the mouse has ever moved paints from here.
+    ed.tools.line_start_x = ed.view.cursor_x;
+    ed.tools.line_start_y = ed.view.cursor_y;
 
     set_up_edit_screen(ed);
 }
 
+void main_loop_pass(Editor& ed) {
+    if (ed.platform.key_waiting()) {
+        ed.key = ed.platform.read_key();
+        if (ed.key == key::k_extended) {
+            ed.key = ed.platform.read_key();
+            dispatch_key(ed, true);
+            ed.key = 0;
+        }
+        dispatch_key(ed, false);
+    }
+    poll_mouse(ed);
+    if (ed.key == key::k_esc) {
+        quit_question(ed);
+    }
+}
+
 void main_loop(Editor& ed) {
     ed.key = 0;
-    for (;;) {
-        if (ed.key == key::k_esc) {
-            return;
-        }
-        if (ed.platform.key_waiting()) {
-            ed.key = ed.platform.read_key();
-            if (ed.key == key::k_extended) {
-                ed.key = ed.platform.read_key();
-                dispatch_key(ed, true);
-                ed.key = 0;
-            }
-            dispatch_key(ed, false);
-        }
-        poll_mouse(ed);
-        if (ed.key == key::k_esc) {
-            quit_question(ed);
-        }
+    while (ed.key != key::k_esc) {
+        main_loop_pass(ed);
     }
 }
 
