@@ -272,3 +272,24 @@ TEST(Fill, FillColourOtherThanTheBorder) {
         }
     }
 }
+
+TEST(FillScenario, RotateThenFillAreStoredIntoTheArchive) {
+    test::TempDir dir;
+    const Rows tile = {{1, 0, 2}, {3, 4, 0}, {0, 6, 7}};
+    test::write_file(dir / "tiles000.art",
+                     test::archive_file(1, 0, {{3, 3, test::columns_of(tile)}, {}}));
+    // Rotated with Left: 2 1 0 / 0 3 4 / 7 0 6. Filled from the centre with
+    // colour 0 (the current colour at start-up): 7 is cut off by the zeros
+    // beside and above it.
+    const auto r = test::run_script(dir.path(), R"(
+        Enter
+        "R" Left
+        "\\" "f"
+        PgDn "y"
+        Esc "y"
+    )");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Rows want = {{0, 0, 0}, {0, 0, 0}, {7, 0, 0}};
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"),
+              test::archive_file(1, 0, {{3, 3, test::columns_of(want)}, {}}));
+}

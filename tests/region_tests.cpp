@@ -861,3 +861,29 @@ TEST(KeyTable, RegionAndFillKeysInTheirOrder) {
         first    = false;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Through the program
+
+TEST(RegionScenario, CopyFlipAndPasteAreStoredIntoTheArchive) {
+    test::TempDir dir;
+    const Rows tile = {{1, 2, 3, 4}, {11, 12, 13, 14}, {21, 22, 23, 24}};
+    test::write_file(dir / "tiles000.art",
+                     test::archive_file(1, 0, {{4, 3, test::columns_of(tile)}, {}}));
+    const auto r = test::run_script(dir.path(), R"(
+        Enter
+        "\\"              # the centre, (2, 1)
+        "1" Right Down    # first point (2, 1), cursor (3, 2)
+        "2"               # the region 13 14 / 23 24
+        Left Left Left Up Up
+        "4"               # flipped: 14 13 / 24 23
+        "3"               # pasted at (0, 0)
+        "R" Esc           # the rotate prompt takes the Esc: no quit question
+        PgDn "y"
+        Esc "y"
+    )");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Rows want = {{14, 13, 3, 4}, {24, 23, 13, 14}, {21, 22, 23, 24}};
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"),
+              test::archive_file(1, 0, {{4, 3, test::columns_of(want)}, {}}));
+}
