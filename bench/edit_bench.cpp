@@ -1,7 +1,7 @@
 // The whole-tile pixel commands on the largest tile, 1024 by 512, each
 // reported beside a plain copy of the 512 KB edit buffer measured in the
-// same run: the counter `x_copy` is the command's time per run as a
-// multiple of one copy.
+// same run: the counter `ratio` is the command's time per run as a multiple
+// of one copy, `copy_ns` the copy's own time.
 
 #include "edit/flood_fill.h"
 #include "edit/shade_filters.h"
@@ -58,7 +58,9 @@ void measure(benchmark::State& state, Body body) {
     const auto end       = std::chrono::steady_clock::now();
     const double per_run = std::chrono::duration<double, std::nano>(end - start).count() /
                            static_cast<double>(state.iterations());
-    state.counters["x_copy"] = per_run / copy_ns();
+    const double copy         = copy_ns();
+    state.counters["copy_ns"] = copy;
+    state.counters["ratio"]   = per_run / copy;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * k_width * k_height);
 }
 
