@@ -1,6 +1,9 @@
 #include "shell/key_dispatch.h"
 
+#include "edit/flood_fill.h"
 #include "edit/pixel_commands.h"
+#include "edit/region.h"
+#include "edit/shade_filters.h"
 #include "edit/size_commands.h"
 #include "platform/keys.h"
 #include "shell/navigation.h"
@@ -42,10 +45,22 @@ constexpr KeyBinding k_table[] = {
     {"M, m",   false, {'M', 'm'},      2, save_to_tile_memory},
     {"P, p",   false, {'P', 'p'},      2, restore_from_tile_memory},
     {"J, j",   false, {'J', 'j'},      2, speckle_command},
-
-    // ---- Region operations and flood fill: ] [ ' ; R C 1 2 3 4 5 6 8 / * F
-
-    // ---- End of region operations and flood fill.
+    {"]",      false, {']'},           1, smooth_ramp},
+    {"[",      false, {'['},           1, random_smooth_ramp},
+    {"'",      false, {'\''},          1, edge_shade_ramp},
+    {";",      false, {';'},           1, reverse_edge_shade_ramp},
+    {"R, r",   false, {'R', 'r'},      2, rotate_tile},
+    {"C, c",   false, {'C', 'c'},      2, colour_replace},
+    {"1",      false, {'1'},           1, set_first_point},
+    {"2",      false, {'2'},           1, copy_region},
+    {"3",      false, {'3'},           1, paste_region},
+    {"4",      false, {'4'},           1, flip_copied_region_x},
+    {"5",      false, {'5'},           1, flip_copied_region_y},
+    {"6",      false, {'6'},           1, swap_copied_region_xy},
+    {"8",      false, {'8'},           1, blended_paste},
+    {"/",      false, {'/'},           1, halve_copied_region},
+    {"*",      false, {'*'},           1, double_copied_region},
+    {"F, f",   false, {'F', 'f'},      2, flood_fill},
     {"Tab",    false, {key::k_tab},    1, pick_colour},
     {"s, S",   false, {'s', 'S'},      2, set_tile_size},
     {"g, G",   false, {'g', 'G'},      2, go_to_tile},

@@ -1,0 +1,146 @@
+// The whole-tile pixel commands on the largest tile, 1024 by 512, each
+// reported beside a plain copy of the 512 KB edit buffer measured in the
+// same run: the counter `ratio` is the command's time per run as a multiple
+// of one copy, `copy_ns` the copy's own time.
+
+#include "edit/flood_fill.h"
+#include "edit/shade_filters.h"
+#include "shell/editor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace tessery;
+
+namespace {
+
+constexpr int k_width  = 1024;
+constexpr int k_height = 512;
+
+size_t at(int x, int y) {
+    return static_cast<size_t>(x) + static_cast<size_t>(k_edit_columns) * y;
+}
+
+// Nanoseconds of one copy of the edit buffer, the best of several rounds so
+// that a stray interruption does not count.
+double copy_ns() {
+    std::vector<uint8_t> from(k_edit_buffer_bytes, 3);
+    std::vector<uint8_t> to(k_edit_buffer_bytes);
+    double best = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        const int copies = 200;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < copies; ++i) {
+            std::memcpy(to.data(), from.data(), from.size());
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+        }
+        const auto end = std::chrono::steady_clock::now();
+        best =
+            std::min(best, std::chrono::duration<double, std::nano>(end - start).count() / copies);
+    }
+    return best;
+}
+
+// Runs `body` as the benchmark's timed loop and reports its time per run
+// as a multiple of a buffer copy.
+template <typename Body>
+void measure(benchmark::State& state, Body body) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        body();
+        benchmark::ClobberMemory();
+    }
+    const auto end       = std::chrono::steady_clock::now();
+    const double per_run = std::chrono::duration<double, std::nano>(end - start).count() /
+                           static_cast<double>(state.iterations());
+    const double copy         = copy_ns();
+    state.counters["copy_ns"] = copy;
+    state.counters["ratio"]   = per_run / copy;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * k_width * k_height);
+}
+
+void bm_copy_edit_buffer(benchmark::State& state) {
+    std::vector<uint8_t> from(k_edit_buffer_bytes, 3);
+    std::vector<uint8_t> to(k_edit_buffer_bytes);
+    measure(state, [&] {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+    });
+}
+
+// A tile with no pixel of the fill colour: every run fills all of it, and
+// the next run, in the other colour, fills it all again.
+void bm_flood_fill_open(benchmark::State& state) {
+    std::vector<uint8_t> pixels(k_edit_buffer_bytes, 1);
+    uint8_t colour = 2;
+    measure(state, [&] {
+        boundary_fill(pixels.data(), k_width, k_height, 512, 256, colour, colour);
+        colour ^= 3;
+    });
+}
+
+// A maze: open even rows, odd rows walled at every even column and at some
+// odd ones, so that every span pushes hundreds of seeds. The walls are the
+// border; the fill colour alternates so that each run fills the same area.
+void bm_flood_fill_maze(benchmark::State& state) {
+    const uint8_t wall = 9;
+    std::mt19937 engine(77);
+    std::vector<uint8_t> pixels(k_edit_buffer_bytes);
+    for (int y = 0; y < k_height; ++y) {
+        for (int x = 0; x < k_width; ++x) {
+            const bool walled = y % 2 == 1 && (x % 2 == 0 || engine() % 5 == 0);
+            pixels[at(x, y)]  = walled ? wall : 1;
+        }
+    }
+    std::vector<FillSeed> stack;
+    uint8_t colour = 2;
+    measure(state, [&] {
+        boundary_fill(pixels.data(), k_width, k_height, 0, 0, colour, wall, stack);
+        colour ^= 3;
+    });
+}
+
+// Pixels of ramp 2 with some of ramp 5 among them.
+std::vector<uint8_t> ramp_tile() {
+    std::mt19937 engine(5);
+    std::vector<uint8_t> pixels(k_edit_buffer_bytes);
+    for (auto& p : pixels) {
+        const unsigned r = engine();
+        p                = static_cast<uint8_t>(((r & 7) == 0 ? 160 : 64) + (r >> 8) % 32);
+    }
+    return pixels;
+}
+
+void bm_smooth(benchmark::State& state) {
+    std::vector<uint8_t> pixels = ramp_tile();
+    std::vector<uint8_t> scratch(k_tile_memory_bytes);
+    measure(state, [&] { smooth_shades(pixels.data(), scratch.data(), k_width, k_height, 2); });
+}
+
+void bm_random_smooth(benchmark::State& state) {
+    std::vector<uint8_t> pixels = ramp_tile();
+    std::vector<uint8_t> scratch(k_tile_memory_bytes);
+    SharedRandom random;
+    measure(state, [&] {
+        random_smooth_shades(pixels.data(), scratch.data(), k_width, k_height, 2, random);
+    });
+}
+
+void bm_edge_shade(benchmark::State& state) {
+    std::vector<uint8_t> pixels = ramp_tile();
+    measure(state, [&] { edge_shade(pixels.data(), k_width, k_height, 2); });
+}
+
+} // namespace
+
+BENCHMARK(bm_copy_edit_buffer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_flood_fill_open)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_flood_fill_maze)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_smooth)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_random_smooth)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_edge_shade)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,390 @@
+#include "edit/region.h"
+
+#include "platform/keys.h"
+#include "shell/display.h"
+#include "shell/edit_view.h"
+#include "shell/keyboard.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessery {
+
+namespace {
+
+constexpr int k_transpose_bound = 480;
+
+inline size_t at(int x, int y) {
+    return static_cast<size_t>(x) + static_cast<size_t>(k_grid_pitch) * static_cast<size_t>(y);
+}
+
+// The columns i (or rows j) of a region placed at `start` that land inside
+// [0, limit): i from `first` up to, not including, `end`.
+struct Span {
+    int first = 0;
+    int end   = 0;
+};
+
+Span clip(int start, int count, int limit) {
+    return {std::max(0, -start), std::min(count, limit - start)};
+}
+
+void mark_edited_and_redraw(Editor& ed) {
+    redraw_view(ed);
+    ed.edit.state = EditState::edited;
+}
+
+// A corner of the marked rectangle: the cursor of an empty tile can stand
+// at -1, outside the edit buffer, and a rectangle reaching there must not be
+// read or written.
+int clamp_column(int x) {
+    return std::clamp(x, 0, k_edit_columns - 1);
+}
+int clamp_row(int y) {
+    return std::clamp(y, 0, k_edit_rows - 1);
+}
+
+RegionSize copied_region_size(const Editor& ed) {
+    return {ed.tools.region_width, ed.tools.region_height};
+}
+
+void set_copied_region_size(Editor& ed, RegionSize size) {
+    ed.tools.region_width  = size.width;
+    ed.tools.region_height = size.height;
+}
+
+} // namespace
+
+void copy_region_pixels(const uint8_t* edit_pixels, uint8_t* region, int left, int top,
+                        RegionSize size) {
+    for (int j = 0; j < size.height; ++j) {
+        std::memcpy(region + at(0, j), edit_pixels + at(left, top + j),
+                    static_cast<size_t>(size.width));
+    }
+}
+
+void paste_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
+                         const uint8_t* region, RegionSize size, int x, int y) {
+    const Span columns = clip(x, size.width, tile_width);
+    const Span rows    = clip(y, size.height, tile_height);
+    for (int j = rows.first; j < rows.end; ++j) {
+        const uint8_t* from = region + at(0, j);
+        uint8_t* to         = edit_pixels + at(x, y + j);
+        for (int i = columns.first; i < columns.end; ++i) {
+            if (from[i] != k_transparent) {
+                to[i] = from[i];
+            }
+        }
+    }
+}
+
+uint8_t nearest_average_colour(const std::array<uint8_t, 768>& rgb, uint8_t a, uint8_t b) {
+    const int red      = (rgb[3 * a] + rgb[3 * b]) / 2;
+    const int green    = (rgb[3 * a + 1] + rgb[3 * b + 1]) / 2;
+    const int blue     = (rgb[3 * a + 2] + rgb[3 * b + 2]) / 2;
+    int32_t best_score = INT32_MAX;
+    int best           = 0;
+    for (int k = 0; k < 256; ++k) {
+        // Weighted as the eye weighs the three guns; with 6-bit components
+        // the sum stays far below 2^31.
+        const int32_t dr    = 30 * (rgb[3 * k] - red);
+        const int32_t dg    = 59 * (rgb[3 * k + 1] - green);
+        const int32_t db    = 11 * (rgb[3 * k + 2] - blue);
+        const int32_t score = dr * dr + dg * dg + db * db;
+        if (score < best_score) {
+            best_score = score;
+            best       = k;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+void blend_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
+                         const uint8_t* region, RegionSize size, int x, int y,
+                         const std::array<uint8_t, 768>& rgb, uint8_t* table) {
+    const Span columns = clip(x, size.width, tile_width);
+    const Span rows    = clip(y, size.height, tile_height);
+    for (int j = rows.first; j < rows.end; ++j) {
+        const uint8_t* from = region + at(0, j);
+        uint8_t* to         = edit_pixels + at(x, y + j);
+        for (int i = columns.first; i < columns.end; ++i) {
+            const uint8_t c = from[i];
+            if (c == k_transparent) {
+                continue;
+            }
+            const uint8_t d = to[i];
+            if (table == nullptr) {
+                to[i] = nearest_average_colour(rgb, d, c);
+                continue;
+            }
+            uint8_t v = table[d * 256 + c];
+            if (v == k_transparent) {
+                // 255 also stands for "not known yet", so an average that
+                // really is 255 is worked out again each time.
+                v                  = nearest_average_colour(rgb, d, c);
+                table[d * 256 + c] = v;
+                table[c * 256 + d] = v;
+            }
+            to[i] = v;
+        }
+    }
+}
+
+void flip_region_x(uint8_t* region, RegionSize size) {
+    for (int j = 0; j < size.height; ++j) {
+        std::reverse(region + at(0, j), region + at(size.width, j));
+    }
+}
+
+void flip_region_y(uint8_t* region, RegionSize size) {
+    for (int j = 0; j < size.height / 2; ++j) {
+        std::swap_ranges(region + at(0, j), region + at(size.width, j),
+                         region + at(0, size.height - 1 - j));
+    }
+}
+
+void transpose_region(uint8_t* region, int columns, int rows) {
+    for (int a = 0; a < columns; ++a) {
+        for (int b = 0; b < std::min(a, rows); ++b) {
+            std::swap(region[at(b, a)], region[at(a, b)]);
+        }
+    }
+}
+
+RegionSize halve_region(uint8_t* region, RegionSize size) {
+    const RegionSize half{(size.width + 1) / 2, (size.height + 1) / 2};
+    // Pixel (i, j) comes from (2i, 2j), never before it in this order, so
+    // every source is read before anything is written over it.
+    for (int j = 0; j < half.height; ++j) {
+        for (int i = 0; i < half.width; ++i) {
+            region[at(i, j)] = region[at(2 * i, 2 * j)];
+        }
+    }
+    return half;
+}
+
+RegionSize double_region(uint8_t* region, RegionSize size, int tile_width, int tile_height) {
+    const RegionSize twice{std::min(2 * size.width, k_edit_columns),
+                           std::min(2 * size.height, k_edit_rows)};
+    const int columns = std::min(twice.width, tile_width);
+    const int rows    = std::min(twice.height, tile_height);
+    // From the bottom-right corner back: pixel (i, j) comes from
+    // (i / 2, j / 2), which is never visited before it.
+    for (int j = rows - 1; j >= 0; --j) {
+        for (int i = columns - 1; i >= 0; --i) {
+            region[at(i, j)] = region[at(i / 2, j / 2)];
+        }
+    }
+    return twice;
+}
+
+void rotate_tile_pixels(uint8_t* pixels, int width, int height, RotateDirection direction) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    switch (direction) {
+        case RotateDirection::right:
+            for (int y = 0; y < height; ++y) {
+                std::rotate(pixels + at(0, y), pixels + at(width - 1, y), pixels + at(width, y));
+            }
+            break;
+        case RotateDirection::left:
+            for (int y = 0; y < height; ++y) {
+                std::rotate(pixels + at(0, y), pixels + at(1, y), pixels + at(width, y));
+            }
+            break;
+        case RotateDirection::down:
+            for (int y = height - 1; y > 0; --y) {
+                std::swap_ranges(pixels + at(0, y), pixels + at(width, y), pixels + at(0, y - 1));
+            }
+            break;
+        case RotateDirection::up:
+            for (int y = 0; y < height - 1; ++y) {
+                std::swap_ranges(pixels + at(0, y), pixels + at(width, y), pixels + at(0, y + 1));
+            }
+            break;
+    }
+}
+
+void replace_colour(uint8_t* pixels, int width, int height, uint8_t from, uint8_t to) {
+    for (int y = 0; y < height; ++y) {
+        std::replace(pixels + at(0, y), pixels + at(width, y), from, to);
+    }
+}
+
+bool tile_is_empty(const Editor& ed) {
+    return ed.edit.width <= 0 || ed.edit.height <= 0;
+}
+
+bool pixel_under_cursor(const Editor& ed, uint8_t& pixel) {
+    const int x = ed.view.cursor_x;
+    const int y = ed.view.cursor_y;
+    if (x < 0 || y < 0 || x >= ed.edit.width || y >= ed.edit.height) {
+        return false;
+    }
+    pixel = ed.edit.pixels[at(x, y)];
+    return true;
+}
+
+uint8_t* tile_memory_or_report(Editor& ed) {
+    uint8_t* memory = ed.pool.tile_memory();
+    if (memory == nullptr) {
+        show_status(ed, "Not enough memory for that!");
+    }
+    return memory;
+}
+
+uint8_t* allocate_transparent_table(Editor& ed) {
+    if (!ed.tools.transparent_table) {
+        ed.tools.transparent_table = ed.platform.allocate(k_transparent_table_bytes);
+        if (!ed.tools.transparent_table) {
+            show_status(ed, "Not enough memory for table");
+            return nullptr;
+        }
+        clear_transparent_table(ed);
+        show_status(ed, "Transparent table allocated");
+    }
+    return ed.tools.transparent_table.get();
+}
+
+void clear_transparent_table(Editor& ed) {
+    if (ed.tools.transparent_table) {
+        std::memset(ed.tools.transparent_table.get(), k_transparent, k_transparent_table_bytes);
+    }
+}
+
+void set_first_point(Editor& ed) {
+    if (tile_memory_or_report(ed) == nullptr) {
+        return;
+    }
+    ed.tools.first_x = clamp_column(ed.view.cursor_x);
+    ed.tools.first_y = clamp_row(ed.view.cursor_y);
+    show_status(ed, "1st point set (2 - copy)");
+}
+
+void copy_region(Editor& ed) {
+    uint8_t* memory = tile_memory_or_report(ed);
+    if (memory == nullptr) {
+        return;
+    }
+    const int cursor_x = clamp_column(ed.view.cursor_x);
+    const int cursor_y = clamp_row(ed.view.cursor_y);
+    const int first_x  = clamp_column(ed.tools.first_x);
+    const int first_y  = clamp_row(ed.tools.first_y);
+    const int left     = std::min(cursor_x, first_x);
+    const int top      = std::min(cursor_y, first_y);
+    const RegionSize size{std::max(cursor_x, first_x) - left + 1,
+                          std::max(cursor_y, first_y) - top + 1};
+    copy_region_pixels(ed.edit.pixels.data(), memory, left, top, size);
+    set_copied_region_size(ed, size);
+    show_status(ed, "Region copied (3 - paste)");
+}
+
+void paste_region(Editor& ed) {
+    const uint8_t* memory = tile_memory_or_report(ed);
+    if (memory == nullptr || tile_is_empty(ed)) {
+        return;
+    }
+    paste_region_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, memory,
+                        copied_region_size(ed), ed.view.cursor_x, ed.view.cursor_y);
+    mark_edited_and_redraw(ed);
+}
+
+void blended_paste(Editor& ed) {
+    const uint8_t* memory = tile_memory_or_report(ed);
+    if (memory == nullptr || tile_is_empty(ed)) {
+        return;
+    }
+    uint8_t* table = allocate_transparent_table(ed);
+    blend_region_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, memory,
+                        copied_region_size(ed), ed.view.cursor_x, ed.view.cursor_y, ed.palette.rgb,
+                        table);
+    mark_edited_and_redraw(ed);
+}
+
+void flip_copied_region_x(Editor& ed) {
+    if (uint8_t* memory = tile_memory_or_report(ed)) {
+        flip_region_x(memory, copied_region_size(ed));
+        show_status(ed, "Region flipped x-wise");
+    }
+}
+
+void flip_copied_region_y(Editor& ed) {
+    if (uint8_t* memory = tile_memory_or_report(ed)) {
+        flip_region_y(memory, copied_region_size(ed));
+        show_status(ed, "Region flipped y-wise");
+    }
+}
+
+void swap_copied_region_xy(Editor& ed) {
+    if (uint8_t* memory = tile_memory_or_report(ed)) {
+        transpose_region(memory, std::min(ed.edit.width, k_transpose_bound),
+                         std::min(ed.edit.height, k_transpose_bound));
+        // Tile memory has 512 rows: a region wider than that loses its
+        // columns from 512 on rather than reaching past the end.
+        set_copied_region_size(
+            ed, {ed.tools.region_height, std::min(ed.tools.region_width, k_edit_rows)});
+        show_status(ed, "X and Y swapped");
+    }
+}
+
+void halve_copied_region(Editor& ed) {
+    if (uint8_t* memory = tile_memory_or_report(ed)) {
+        set_copied_region_size(ed, halve_region(memory, copied_region_size(ed)));
+        show_status(ed, "Region now half-size");
+    }
+}
+
+void double_copied_region(Editor& ed) {
+    if (uint8_t* memory = tile_memory_or_report(ed)) {
+        set_copied_region_size(
+            ed, double_region(memory, copied_region_size(ed), ed.edit.width, ed.edit.height));
+        show_status(ed, "Region now double-size");
+    }
+}
+
+void rotate_tile(Editor& ed) {
+    if (tile_is_empty(ed)) {
+        return;
+    }
+    show_status(ed, "Rotate tile (Use arrows)");
+    const KeyPress k = read_key_press(ed);
+    if (k.extended) {
+        // The contents move against the arrow.
+        switch (k.code) {
+            case key::k_left:
+                rotate_tile_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height,
+                                   RotateDirection::right);
+                break;
+            case key::k_right:
+                rotate_tile_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height,
+                                   RotateDirection::left);
+                break;
+            case key::k_up:
+                rotate_tile_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height,
+                                   RotateDirection::down);
+                break;
+            case key::k_down:
+                rotate_tile_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height,
+                                   RotateDirection::up);
+                break;
+            default:
+                break;
+        }
+        redraw_view(ed);
+    }
+    ed.edit.state = EditState::edited;
+    clear_status_line(ed, ed.colours.status_background);
+    ed.key = key::k_consumed;
+}
+
+void colour_replace(Editor& ed) {
+    uint8_t from = 0;
+    if (pixel_under_cursor(ed, from)) {
+        replace_colour(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, from,
+                       ed.current_colour);
+    }
+    mark_edited_and_redraw(ed);
+}
+
+} // namespace tessery
