@@ -1,1 +1,644 @@
-// Filled in by its module's implementation.
+#include "platform/dosfs.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// How DOS names are mapped onto the Linux file system.
+//
+// Case. DOS upper-cased every name, so `palette.dm1` and `PALETTE.DM1` were one
+// file. Here each path component is looked up as written first; only when no
+// entry has exactly that name is the directory scanned for one that differs
+// in the case of the letters a-z alone (bytes outside ASCII are compared as
+// they are, since DOS had no single idea of their case). When several entries
+// match that way and none exactly, the one whose real name is smallest byte
+// by byte is taken, so that the choice does not depend on the directory's
+// order and a name always reaches the same file.
+//
+// Separators. Both `/` and `\` separate components, so paths written by the
+// DOS program and by this one both resolve. A name that starts with either is
+// absolute. `..` is taken lexically: it removes the last component of the
+// path resolved so far (the root stays the root), as DOS's current directory
+// string did; every component before a separator must be a directory.
+//
+// Listings. A name whose first character is a dot (other than "." and "..")
+// is a hidden file on Linux and is treated like a DOS file with the hidden
+// attribute: it is listed only when the search attribute includes 0x02. Names
+// holding a `\` are never listed, since no path could reach them.
+
+namespace tessery {
+
+namespace {
+
+char dos_upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (dos_upper(a[i]) != dos_upper(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
+
+size_t last_separator(std::string_view path) {
+    return path.find_last_of("/\\");
+}
+
+std::string join(const std::string& directory, std::string_view name) {
+    std::string path = directory;
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    path += name;
+    return path;
+}
+
+std::string parent_of(const std::string& directory) {
+    size_t slash = directory.rfind('/');
+    if (slash == std::string::npos || slash == 0) {
+        return "/";
+    }
+    return directory.substr(0, slash);
+}
+
+// The pieces between separators, empty ones included (a trailing separator
+// gives an empty last piece).
+std::vector<std::string_view> split_components(std::string_view path) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || is_separator(path[i])) {
+            parts.push_back(path.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return parts;
+}
+
+bool is_directory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool is_dot_name(std::string_view name) {
+    return name == "." || name == "..";
+}
+
+// An open directory stream, closed when it goes.
+class DirectoryStream {
+  public:
+    explicit DirectoryStream(const std::string& path) : dir_(::opendir(path.c_str())) {}
+    ~DirectoryStream() {
+        if (dir_ != nullptr) {
+            ::closedir(dir_);
+        }
+    }
+    DirectoryStream(const DirectoryStream&)            = delete;
+    DirectoryStream& operator=(const DirectoryStream&) = delete;
+    bool is_open() const { return dir_ != nullptr; }
+    dirent* next() { return ::readdir(dir_); }
+    int fd() const { return ::dirfd(dir_); }
+
+  private:
+    DIR* dir_;
+};
+
+// The real name of the entry of `directory` that `component` names: the
+// component itself when an entry has exactly that name, otherwise the
+// smallest real name equal to it without regard to case.
+std::optional<std::string> match_entry(const std::string& directory, std::string_view component) {
+    struct stat st;
+    if (::lstat(join(directory, component).c_str(), &st) == 0) {
+        return std::string(component);
+    }
+    DirectoryStream stream(directory);
+    if (!stream.is_open()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> best;
+    while (dirent* entry = stream.next()) {
+        std::string_view name = entry->d_name;
+        if (is_dot_name(name) || !same_name(name, component)) {
+            continue;
+        }
+        if (!best || name < *best) {
+            best = std::string(name);
+        }
+    }
+    return best;
+}
+
+// A lexically normalised absolute path with `/` only, for the home directory
+// the program is given (a Linux path, so `\` is an ordinary character in it).
+std::string normalise_home(std::string path) {
+    if (path.empty() || path[0] != '/') {
+        char cwd[PATH_MAX];
+        std::string base = ::getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
+        path             = base + "/" + path;
+    }
+    std::string result = "/";
+    size_t start       = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') {
+            continue;
+        }
+        std::string_view part(path.data() + start, i - start);
+        start = i + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            result = parent_of(result);
+        } else {
+            result = join(result, part);
+        }
+    }
+    return result;
+}
+
+// Opens a regular file. O_NONBLOCK keeps the open itself from waiting on a
+// FIFO that happens to carry the name; it is cleared again once the file is
+// known to be a regular one.
+int open_regular(const std::string& path, int flags, mode_t mode = 0666) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool write_all(int fd, const uint8_t* data, size_t count) {
+    while (count > 0) {
+        ssize_t done = ::write(fd, data, count);
+        if (done < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += done;
+        count -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+// A file handle over a POSIX descriptor. The position is kept here and every
+// transfer names it (pread, pwrite), so that tell() needs no system call and
+// a failed transfer never moves the position by surprise.
+class PosixFile : public DosFile {
+  public:
+    explicit PosixFile(int fd) : fd_(fd) {}
+    ~PosixFile() override { ::close(fd_); }
+    PosixFile(const PosixFile&)            = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+
+    size_t read(void* buffer, size_t count) override {
+        auto* bytes  = static_cast<uint8_t*>(buffer);
+        size_t total = 0;
+        while (total < count) {
+            ssize_t done = ::pread(fd_, bytes + total, count - total, position_);
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            if (done <= 0) {
+                break;
+            }
+            total += static_cast<size_t>(done);
+            position_ += done;
+        }
+        return total;
+    }
+
+    size_t write(const void* buffer, size_t count) override {
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        size_t total      = 0;
+        while (total < count) {
+            ssize_t done = ::pwrite(fd_, bytes + total, count - total, position_);
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            if (done <= 0) {
+                break;
+            }
+            total += static_cast<size_t>(done);
+            position_ += done;
+        }
+        return total;
+    }
+
+    int64_t seek(int64_t offset, SeekFrom from) override {
+        int64_t base = 0;
+        switch (from) {
+            case SeekFrom::start:
+                base = 0;
+                break;
+            case SeekFrom::current:
+                base = position_;
+                break;
+            case SeekFrom::end:
+                base = size();
+                if (base < 0) {
+                    return -1;
+                }
+                break;
+        }
+        if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) {
+            return -1;
+        }
+        position_ = base + offset;
+        return position_;
+    }
+
+    int64_t tell() const override { return position_; }
+
+    bool eof() const override { return position_ >= size(); }
+
+    int64_t size() const override {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) {
+            return -1;
+        }
+        return st.st_size;
+    }
+
+  private:
+    int fd_;
+    int64_t position_ = 0;
+};
+
+// The base and extension of a name as DOS saw them: the extension is what
+// follows the last dot, and a name without a dot has an empty one. "." and
+// ".." are names without an extension.
+struct NameParts {
+    std::string_view base;
+    std::string_view extension;
+};
+
+NameParts split_extension(std::string_view name) {
+    size_t dot = name.rfind('.');
+    if (is_dot_name(name) || dot == std::string_view::npos) {
+        return {name, {}};
+    }
+    return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
+// One field of a DOS pattern: `*` matches any run of characters, `?` one
+// character, and `?`s at the end of the field may also match nothing (DOS
+// padded names and patterns with blanks, which a `?` matched).
+bool field_matches(std::string_view pattern, std::string_view text) {
+    size_t p      = 0;
+    size_t t      = 0;
+    size_t star   = std::string_view::npos;
+    size_t resume = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star   = p++;
+            resume = t;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || dos_upper(pattern[p]) == dos_upper(text[t]))) {
+            ++p;
+            ++t;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+} // namespace
+
+Dosfs::Dosfs(std::string home_directory)
+    : home_(normalise_home(std::move(home_directory))), current_(home_) {}
+
+bool Dosfs::change_directory(std::string_view path) {
+    std::optional<std::string> target = resolve(path);
+    if (!target || !is_directory(*target) || ::access(target->c_str(), X_OK) != 0) {
+        return false;
+    }
+    current_ = std::move(*target);
+    return true;
+}
+
+std::optional<std::string> Dosfs::resolve(std::string_view name) const {
+    if (name.empty() || name.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::string path                    = is_separator(name.front()) ? std::string("/") : current_;
+    std::vector<std::string_view> parts = split_components(name);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string_view part = parts[i];
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            path = parent_of(path);
+            continue;
+        }
+        std::optional<std::string> real = match_entry(path, part);
+        if (!real) {
+            return std::nullopt;
+        }
+        path = join(path, *real);
+        if (i + 1 < parts.size() && !is_directory(path)) {
+            return std::nullopt;
+        }
+    }
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::optional<Dosfs::Location> Dosfs::locate(std::string_view name) const {
+    if (name.empty() || name.find('\0') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    size_t separator      = last_separator(name);
+    std::string_view leaf = separator == std::string_view::npos ? name : name.substr(separator + 1);
+    if (leaf.empty() || is_dot_name(leaf)) {
+        return std::nullopt;
+    }
+    Location location;
+    if (separator == std::string_view::npos) {
+        location.directory = current_;
+    } else if (separator == 0) {
+        location.directory = "/";
+    } else {
+        std::optional<std::string> directory = resolve(name.substr(0, separator));
+        if (!directory) {
+            return std::nullopt;
+        }
+        location.directory = std::move(*directory);
+    }
+    if (!is_directory(location.directory)) {
+        return std::nullopt;
+    }
+    std::optional<std::string> real = match_entry(location.directory, leaf);
+    location.name                   = real ? std::move(*real) : std::string(leaf);
+    return location;
+}
+
+std::unique_ptr<DosFile> Dosfs::open(std::string_view name, OpenMode mode) const {
+    std::string path;
+    int flags = 0;
+    if (mode == OpenMode::create_truncate || mode == OpenMode::create_keep) {
+        std::optional<Location> location = locate(name);
+        if (!location) {
+            return nullptr;
+        }
+        path  = join(location->directory, location->name);
+        flags = mode == OpenMode::create_truncate ? O_WRONLY | O_CREAT | O_TRUNC : O_RDWR | O_CREAT;
+    } else {
+        std::optional<std::string> resolved = resolve(name);
+        if (!resolved) {
+            return nullptr;
+        }
+        path  = std::move(*resolved);
+        flags = mode == OpenMode::read ? O_RDONLY : mode == OpenMode::write ? O_WRONLY : O_RDWR;
+    }
+    int fd = open_regular(path, flags);
+    if (fd < 0) {
+        return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd);
+}
+
+std::optional<std::vector<uint8_t>> Dosfs::read_file(std::string_view name) const {
+    std::optional<std::string> path = resolve(name);
+    if (!path) {
+        return std::nullopt;
+    }
+    int fd = open_regular(*path, O_RDONLY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        bytes.reserve(static_cast<size_t>(st.st_size));
+    }
+    uint8_t chunk[65536];
+    for (;;) {
+        ssize_t done = ::read(fd, chunk, sizeof chunk);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (done == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + done);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes) const {
+    std::optional<Location> location = locate(name);
+    if (!location) {
+        return false;
+    }
+    std::string directory = location->directory;
+    std::string leaf      = location->name;
+    std::string target    = join(directory, leaf);
+
+    // A symbolic link stays in place: the file it leads to is the one
+    // replaced, in that file's own directory.
+    struct stat old_file;
+    bool existed = false;
+    if (::lstat(target.c_str(), &old_file) == 0) {
+        if (S_ISLNK(old_file.st_mode)) {
+            char real[PATH_MAX];
+            if (::realpath(target.c_str(), real) == nullptr) {
+                return false;
+            }
+            target    = real;
+            directory = parent_of(target);
+            leaf      = target.substr(target.rfind('/') + 1);
+            if (::stat(target.c_str(), &old_file) != 0) {
+                return false;
+            }
+        }
+        existed = true;
+        // A read-only file is refused as DOS refused to open it for writing;
+        // renaming over it would otherwise succeed wherever the directory is
+        // writable.
+        if (!S_ISREG(old_file.st_mode) ||
+            ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        return false;
+    }
+
+    // The temporary file is hidden (a leading dot), so that no listing shows
+    // it should the program be stopped before the rename.
+    std::random_device random;
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(random()));
+        temporary = join(directory, "." + leaf.substr(0, 200) + suffix);
+        fd        = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    if (fd < 0) {
+        return false;
+    }
+
+    bool written = write_all(fd, bytes.data(), bytes.size());
+    if (written && existed) {
+        // Ownership is kept where the system allows it (when run by root, or
+        // for a group the user belongs to); the permission bits always are.
+        if (::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {
+            [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), old_file.st_gid);
+        }
+        written = ::fchmod(fd, old_file.st_mode & 0777) == 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    written = (::close(fd) == 0) && written;
+    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+
+    // The rename itself reaches the disk with the directory.
+    int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory_fd >= 0) {
+        ::fsync(directory_fd);
+        ::close(directory_fd);
+    }
+    return true;
+}
+
+std::vector<DirEntry> Dosfs::find(std::string_view pattern, uint8_t attribute) const {
+    std::vector<DirEntry> found;
+    if (pattern.empty() || pattern.find('\0') != std::string_view::npos) {
+        return found;
+    }
+    size_t separator = last_separator(pattern);
+    std::string_view leaf =
+        separator == std::string_view::npos ? pattern : pattern.substr(separator + 1);
+    std::string directory;
+    if (separator == std::string_view::npos) {
+        directory = current_;
+    } else if (separator == 0) {
+        directory = "/";
+    } else {
+        std::optional<std::string> resolved = resolve(pattern.substr(0, separator));
+        if (!resolved) {
+            return found;
+        }
+        directory = std::move(*resolved);
+    }
+    if (leaf.empty()) {
+        return found;
+    }
+    DirectoryStream stream(directory);
+    if (!stream.is_open()) {
+        return found;
+    }
+
+    bool directories = (attribute & dos_attribute::k_directory) != 0;
+    bool hidden      = (attribute & dos_attribute::k_hidden) != 0;
+    // DOS lists "." and ".." first in every directory but a root.
+    if (directories && directory != "/") {
+        for (std::string_view dot : {".", ".."}) {
+            if (matches(leaf, dot)) {
+                found.push_back({std::string(dot), true});
+            }
+        }
+    }
+    while (dirent* entry = stream.next()) {
+        std::string_view name = entry->d_name;
+        if (is_dot_name(name) || (name.front() == '.' && !hidden) ||
+            name.find('\\') != std::string_view::npos || !matches(leaf, name)) {
+            continue;
+        }
+        bool is_dir = false;
+        if (entry->d_type == DT_REG) {
+            is_dir = false;
+        } else if (entry->d_type == DT_DIR) {
+            is_dir = true;
+        } else {
+            // Symbolic links are listed as what they lead to; broken ones,
+            // devices, FIFOs and sockets are not listed.
+            struct stat st;
+            if (::fstatat(stream.fd(), entry->d_name, &st, 0) != 0) {
+                continue;
+            }
+            if (S_ISDIR(st.st_mode)) {
+                is_dir = true;
+            } else if (!S_ISREG(st.st_mode)) {
+                continue;
+            }
+        }
+        if (is_dir && !directories) {
+            continue;
+        }
+        found.push_back({std::string(name), is_dir});
+    }
+    return found;
+}
+
+bool Dosfs::matches(std::string_view pattern, std::string_view name) {
+    NameParts wanted = split_extension(pattern);
+    NameParts actual = split_extension(name);
+    return field_matches(wanted.base, actual.base) &&
+           field_matches(wanted.extension, actual.extension);
+}
+
+bool Dosfs::dos_less(std::string_view a, std::string_view b) {
+    size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        auto x = static_cast<unsigned char>(dos_upper(a[i]));
+        auto y = static_cast<unsigned char>(dos_upper(b[i]));
+        if (x != y) {
+            return x < y;
+        }
+    }
+    if (a.size() != b.size()) {
+        return a.size() < b.size();
+    }
+    return a < b;
+}
+
+} // namespace tessery

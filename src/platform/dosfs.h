@@ -17,40 +17,43 @@
 namespace tessery {
 
 enum class OpenMode {
-    read,              // existing file, read only
-    write,             // existing file, write only, no truncation
-    read_write,        // existing file, read and write, no truncation
-    create_truncate,   // create, or truncate an existing one; write only
-    create_keep,       // create, or open an existing one without truncation; read and write
+    read,            // existing file, read only
+    write,           // existing file, write only, no truncation
+    read_write,      // existing file, read and write, no truncation
+    create_truncate, // create, or truncate an existing one; write only
+    create_keep,     // create, or open an existing one without truncation; read and write
 };
 
 enum class SeekFrom { start, current, end };
 
 // An open file. Closed when destroyed.
 class DosFile {
-public:
+  public:
     virtual ~DosFile() = default;
     // Bytes actually transferred.
-    virtual size_t read(void* buffer, size_t count) = 0;
+    virtual size_t read(void* buffer, size_t count)        = 0;
     virtual size_t write(const void* buffer, size_t count) = 0;
     // New position, or -1 on failure.
     virtual int64_t seek(int64_t offset, SeekFrom from) = 0;
-    virtual int64_t tell() const = 0;
-    virtual bool eof() const = 0;
-    virtual int64_t size() const = 0;
+    virtual int64_t tell() const                        = 0;
+    virtual bool eof() const                            = 0;
+    virtual int64_t size() const                        = 0;
 };
 
 struct DirEntry {
-    std::string name;  // the real name, so that it opens
+    std::string name; // the real name, so that it opens
     bool directory = false;
 };
 
+// Search attribute bits. Linux files whose names start with a dot count as
+// hidden files.
 namespace dos_attribute {
+constexpr uint8_t k_hidden    = 0x02;
 constexpr uint8_t k_directory = 0x10;
-}
+} // namespace dos_attribute
 
 class Dosfs {
-public:
+  public:
     // The home directory is the directory current when the program starts;
     // it is also the starting current directory. An absolute path.
     explicit Dosfs(std::string home_directory);
@@ -60,7 +63,9 @@ public:
 
     // Change directory: absolute, or relative to the current directory;
     // ".." and "." as usual; `\` accepted as a separator; components matched
-    // without regard to case. False (and unchanged) when it does not exist.
+    // without regard to case (a name of exactly that case first, otherwise
+    // the smallest real name by bytes). False (and unchanged) when it does
+    // not exist or cannot be entered.
     bool change_directory(std::string_view path);
     void go_home() { current_ = home_; }
 
@@ -68,8 +73,9 @@ public:
     // each component without regard to case; nullopt when nothing matches.
     std::optional<std::string> resolve(std::string_view name) const;
 
-    // Open a file. Creating a name that matches an existing file without
-    // regard to case opens that file. Null when it cannot be opened.
+    // Open a regular file. Creating a name that matches an existing file
+    // without regard to case opens that file; a new file gets the name as
+    // written. Null when it cannot be opened.
     std::unique_ptr<DosFile> open(std::string_view name, OpenMode mode) const;
 
     // The whole file, or nullopt when it cannot be read.
@@ -78,7 +84,10 @@ public:
     // Replaces the file whole or not at all: a temporary file in the same
     // directory is written and flushed, then renamed over the old one, whose
     // permission bits it keeps. An existing file of another case is replaced
-    // under its own name. False, with the old file untouched, on any failure.
+    // under its own name; a symbolic link is kept and the file it leads to
+    // replaced (a broken link is a failure). The owner is kept where the
+    // system allows it. A file the user may not write is refused. False,
+    // with the old file untouched and no temporary file left, on any failure.
     bool replace_file(std::string_view name, std::span<const uint8_t> bytes) const;
 
     // Find first / find next in one: the entries of the current directory (or
@@ -86,17 +95,34 @@ public:
     // (`*` and `?`, without regard to case; "*.*" matches every name, with or
     // without a dot). attribute 0 lists ordinary files only; with the
     // directory bit (0x10) directories are listed as well, "." and ".." among
-    // them as DOS lists them outside a root. In directory order.
+    // them as DOS lists them outside a root (and first). Hidden files (a
+    // leading dot) only with the hidden bit (0x02). In directory order.
+    // Symbolic links are listed as what they lead to; broken links, FIFOs,
+    // devices and names holding a `\` (which no path could reach) are not.
     std::vector<DirEntry> find(std::string_view pattern, uint8_t attribute) const;
 
-    // DOS pattern match of one name, without regard to case.
+    // DOS pattern match of one name, without regard to case. Pattern and name
+    // are each split at their last dot into a base and an extension (empty
+    // without a dot; "." and ".." have none), and the two fields are matched
+    // separately: `*` matches any run, also in the middle of long names,
+    // `?` one character, and `?`s ending a field may match nothing. So
+    // "*.BMP" matches "a.b.bmp", "*" and "*." match only names without an
+    // extension, as on DOS, and "CAPT????.PCX" matches "capt12.pcx".
     static bool matches(std::string_view pattern, std::string_view name);
 
     // The order of a sorted DOS listing: names compared upper-cased byte by
     // byte, ties broken by the real name.
     static bool dos_less(std::string_view a, std::string_view b);
 
-private:
+  private:
+    // Where a file to be written goes: its resolved directory, and the real
+    // name of the entry it matches, or the name as written when none does.
+    struct Location {
+        std::string directory;
+        std::string name;
+    };
+    std::optional<Location> locate(std::string_view name) const;
+
     std::string home_;
     std::string current_;
 };
