@@ -296,15 +296,15 @@ bool read_bmp(Editor& ed, DosFile& file) {
     // The file header (14 bytes) and the start of the information header;
     // its first field is the information header's length.
     std::array<uint8_t, 54> header{};
-    if (!in.read(header.data(), 4)) {
+    if (!in.read(header.data(), 18)) {
         return false;
     }
+    // OS/2 and early Windows files have the 26-byte header: a 12-byte core
+    // header after the file header. Files that start 42 4D 5A 22 are taken
+    // to have it whatever their header says.
     static constexpr uint8_t k_core_signature[4] = {0x42, 0x4D, 0x5A, 0x22};
-    bool core = std::memcmp(header.data(), k_core_signature, 4) == 0;
-    if (!in.read(header.data() + 4, 14)) {
-        return false;
-    }
-    core                      = core || (le16(&header[14]) == 12 && le16(&header[16]) == 0);
+    const bool core = std::memcmp(header.data(), k_core_signature, 4) == 0 ||
+                      (le16(&header[14]) == 12 && le16(&header[16]) == 0);
     const size_t header_bytes = core ? 26 : 54;
     if (!in.read(header.data() + 18, header_bytes - 18)) {
         return false;
