@@ -1,11 +1,12 @@
-// Feeds arbitrary bytes to the PCX reader, then matches the colours it left
-// in the hardware palette, as a load does.
+// Feeds arbitrary bytes to the PCX reader. The colour map that a load then
+// computes reads only the DAC's 6-bit values, which no file can push out of
+// range, so it is left to the unit tests (under the sanitizers it would take
+// most of every run).
 
 #include "import/memory_file.h"
 #include "import/picture.h"
 #include "platform/headless_platform.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,9 +18,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     tessery::MemoryFile file({data, size});
     tessery::read_pcx(ed, file);
-    std::array<uint8_t, 768> picture_palette{};
-    ed.vga.read_palette(picture_palette.data());
-    tessery::compute_colour_map(ed.palette.rgb.data(), picture_palette.data(),
-                                ed.import.colour_map.data());
     return 0;
 }

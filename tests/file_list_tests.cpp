@@ -148,6 +148,14 @@ TEST_F(FileListTest, ExactlyFullListShowsNoMessage) {
     EXPECT_EQ(status_pixels(ed), std::vector<uint8_t>(8 * 224, 0));
 }
 
+TEST_F(FileListTest, PictureDirectoryStartsAtHome) {
+    HeadlessPlatform other;
+    Editor fresh(other, dir.str());
+    EXPECT_EQ(fresh.import.picture_directory, dir.str());
+    EXPECT_TRUE(fresh.import.file_list.empty());
+    EXPECT_EQ(fresh.import.remembered_selection, 0);
+}
+
 TEST(FileListSort, ComparesUpperCasedNamesByteByByte) {
     HeadlessPlatform platform;
     Editor ed(platform, "/");

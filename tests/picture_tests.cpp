@@ -909,11 +909,14 @@ TEST_F(PictureTest, ReaderIsChosenByTheLetterAfterTheLastDot) {
 }
 
 TEST_F(PictureTest, FailedLoadClearsTheSurfaceAndKeepsTheSize) {
-    std::string name = "missing.bmp";
-    EXPECT_FALSE(tessery::load_picture(ed, name));
-    expect_surface([](int, int) { return 0; });
-    expect_size(77, 55);
-    EXPECT_EQ(ed.import.picture_palette, before);
+    std::filesystem::create_directories(dir / "folder.gif");
+    for (std::string name : {"missing.bmp", "folder.gif"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(tessery::load_picture(ed, name));
+        expect_surface([](int, int) { return 0; });
+        expect_size(77, 55);
+        EXPECT_EQ(ed.import.picture_palette, before);
+    }
 }
 
 TEST_F(PictureTest, LoadReadsThePicturePaletteBackAndMapsItsColours) {

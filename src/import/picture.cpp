@@ -108,8 +108,8 @@ uint16_t le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-// The last '.' of the file's own name (not of a directory in its path),
-// and the character after it; 0 when there is none.
+// The letter after the last '.' of the file's own name (a '.' in a directory
+// of its path does not count), upper-cased; 0 when there is none.
 char extension_letter(const std::string& name) {
     size_t start = name.find_last_of("/\\");
     start        = start == std::string::npos ? 0 : start + 1;
