@@ -48,9 +48,7 @@ constexpr StandardRegisters k_mode_3{
 } // namespace
 
 Vga::Vga() {
-    for (auto& p : planes_) {
-        p.assign(k_plane_bytes, 0);
-    }
+    memory_.assign(4 * k_plane_bytes, 0);
     text_cells_.assign(k_text_columns * k_text_rows, 0x0720);
     set_mode(3);
 }
@@ -63,9 +61,7 @@ void Vga::set_mode(uint8_t mode) {
     load_standard_registers(mode);
     load_standard_dac(mode);
     if (mode == 0x13) {
-        for (auto& p : planes_) {
-            std::memset(p.data(), 0, k_plane_bytes);
-        }
+        std::fill(memory_.begin(), memory_.end(), 0);
     } else {
         text_cells_.assign(k_text_columns * k_text_rows, 0x0720);
         text_cursor_column_ = 0;
@@ -94,27 +90,16 @@ void Vga::load_standard_registers(uint8_t mode) {
     crtc_write(vga_reg::k_line_compare, crtc_[vga_reg::k_line_compare]);
 }
 
-void Vga::set_plane_mask(uint8_t mask) {
-    write_register(vga_port::k_sequencer_index, vga_reg::k_map_mask, mask);
-}
-
-void Vga::select_read_plane(uint8_t plane) {
-    write_register(vga_port::k_graphics_index, vga_reg::k_read_map_select, plane);
-}
-
 // In chain-4 mode the low two address bits pick the plane and the plane
 // address keeps them cleared, as the adapter's memory sequencer does; the map
 // mask still gates the write.
-void Vga::write_byte(uint32_t offset, uint8_t value) {
+void Vga::write_byte_chain4(uint32_t offset, uint8_t value) {
     offset &= k_plane_bytes - 1;
-    uint8_t mask = seq_[vga_reg::k_map_mask] & 0x0F;
-    if (chain4()) {
-        mask &= 1u << (offset & 3);
-        offset &= ~3u;
-    }
+    const uint8_t mask = seq_[vga_reg::k_map_mask] & (1u << (offset & 3));
+    offset &= ~3u;
     for (int p = 0; p < 4; ++p) {
         if (mask & (1u << p)) {
-            planes_[p][offset] = value;
+            plane(p)[offset] = value;
         }
     }
 }
@@ -128,7 +113,7 @@ void Vga::write_word32(uint32_t offset, uint32_t value) {
                                   static_cast<uint8_t>(value >> 24)};
         for (int p = 0; p < 4; ++p) {
             if (mask & (1u << p)) {
-                std::memcpy(planes_[p].data() + offset, bytes, 4);
+                std::memcpy(plane(p) + offset, bytes, 4);
             }
         }
         return;
@@ -154,18 +139,10 @@ void Vga::fill(uint32_t offset, uint8_t value, uint32_t count) {
     const uint32_t first = std::min<uint32_t>(count, k_plane_bytes - offset);
     for (int p = 0; p < 4; ++p) {
         if (mask & (1u << p)) {
-            std::memset(planes_[p].data() + offset, value, first);
-            std::memset(planes_[p].data(), value, count - first);
+            std::memset(plane(p) + offset, value, first);
+            std::memset(plane(p), value, count - first);
         }
     }
-}
-
-uint8_t Vga::read_byte(uint32_t offset) const {
-    offset &= k_plane_bytes - 1;
-    if (chain4()) {
-        return planes_[offset & 3][offset & ~3u];
-    }
-    return planes_[gc_[vga_reg::k_read_map_select] & 3][offset];
 }
 
 uint32_t Vga::start_address() const {

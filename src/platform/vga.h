@@ -125,15 +125,42 @@ class Vga {
     uint8_t read_register(uint16_t port, uint8_t index);
     void reset_attribute_flip_flop() { in(vga_port::k_input_status); }
 
-    void set_plane_mask(uint8_t mask);
-    void select_read_plane(uint8_t plane);
+    // Sequencer map mask and graphics controller read map select, with the
+    // index registers left pointing at them as the port writes leave them.
+    void set_plane_mask(uint8_t mask) {
+        seq_index_                = vga_reg::k_map_mask;
+        seq_[vga_reg::k_map_mask] = mask;
+    }
+    void select_read_plane(uint8_t plane) {
+        gc_index_                       = vga_reg::k_read_map_select;
+        gc_[vga_reg::k_read_map_select] = plane;
+    }
 
     // The 64 KB window: writes reach every plane enabled in the map mask,
     // reads come from the selected read plane. Offsets wrap at 65,536.
-    void write_byte(uint32_t offset, uint8_t value);
+    void write_byte(uint32_t offset, uint8_t value) {
+        if (chain4()) {
+            write_byte_chain4(offset, value);
+            return;
+        }
+        // Every plane is stored, the disabled ones with their own byte, so
+        // that the varying masks of text drawing cost no mispredicted jumps.
+        uint8_t* byte      = memory_.data() + (offset & (k_plane_bytes - 1));
+        const uint8_t mask = seq_[vga_reg::k_map_mask];
+        for (int p = 0; p < 4; ++p) {
+            uint8_t& b = byte[p * k_plane_bytes];
+            b          = (mask & (1u << p)) ? value : b;
+        }
+    }
     void write_word32(uint32_t offset, uint32_t value); // bytes offset to offset + 3, little-endian
     void fill(uint32_t offset, uint8_t value, uint32_t count); // count bytes, enabled planes
-    uint8_t read_byte(uint32_t offset) const;
+    uint8_t read_byte(uint32_t offset) const {
+        offset &= k_plane_bytes - 1;
+        if (chain4()) {
+            return memory_[(offset & 3) * k_plane_bytes + (offset & ~3u)];
+        }
+        return memory_[(gc_[vga_reg::k_read_map_select] & 3) * k_plane_bytes + offset];
+    }
 
     // DAC: 768 bytes, 6-bit red, green, blue of entry 0 to 255, through the
     // auto-incrementing DAC index as the BIOS loads it.
@@ -146,8 +173,8 @@ class Vga {
     Frame compose() const;
 
     // Direct access for tests and for whole-plane operations.
-    const uint8_t* plane(int p) const { return planes_[p].data(); }
-    uint8_t* plane(int p) { return planes_[p].data(); }
+    const uint8_t* plane(int p) const { return memory_.data() + p * k_plane_bytes; }
+    uint8_t* plane(int p) { return memory_.data() + p * k_plane_bytes; }
 
     // Decoded registers (read-only views).
     uint8_t sequencer(uint8_t index) const { return seq_[index & 7]; }
@@ -163,8 +190,12 @@ class Vga {
 
     // Text mode: the BIOS teletype output that standard output goes through
     // while the text screen shows (character and attribute cells, cursor,
-    // scrolling). Bytes other than CR, LF, BS and TAB are shown as glyphs.
+    // scrolling). Bytes other than CR, LF, BS, TAB and BEL are shown as glyphs;
+    // a tab moves on to the next multiple of eight columns with spaces.
     void teletype(std::string_view text);
+    // The BIOS write of a character and attribute at a cell, cursor unmoved;
+    // cells outside the screen are ignored.
+    void write_text_cell(int column, int row, uint8_t character, uint8_t attribute);
     uint8_t text_char(int column, int row) const;
     uint8_t text_attribute(int column, int row) const;
     int text_cursor_column() const { return text_cursor_column_; }
@@ -174,6 +205,7 @@ class Vga {
     void set_text_font(const uint8_t* font1024);
 
   private:
+    void write_byte_chain4(uint32_t offset, uint8_t value);
     void load_standard_registers(uint8_t mode);
     void load_standard_dac(uint8_t mode);
     void crtc_write(uint8_t index, uint8_t value);
@@ -189,7 +221,8 @@ class Vga {
         return (seq_[vga_reg::k_memory_mode] & vga_reg::k_memory_mode_chain4) != 0;
     }
 
-    std::array<std::vector<uint8_t>, 4> planes_;
+    // The four planes one after the other.
+    std::vector<uint8_t> memory_;
     std::array<uint8_t, 8> seq_{};
     std::array<uint8_t, 16> gc_{};
     std::array<uint8_t, 32> crtc_{};

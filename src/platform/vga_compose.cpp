@@ -80,7 +80,8 @@ void Vga::compose_graphics(Frame& frame) const {
         uint8_t* out        = frame.pixels.data() + static_cast<size_t>(s) * k_graphics_width;
         for (int x = 0; x < k_graphics_width; ++x) {
             const int q = x + line_pan;
-            out[x]      = planes_[q & 3][plane_address(line + (q >> 2))] & dac_pel_mask_;
+            out[x] =
+                memory_[(q & 3) * k_plane_bytes + plane_address(line + (q >> 2))] & dac_pel_mask_;
         }
     }
 }

@@ -71,6 +71,13 @@ void Vga::text_sync_cursor() {
     crtc_[vga_reg::k_cursor_low]  = static_cast<uint8_t>(location);
 }
 
+void Vga::write_text_cell(int column, int row, uint8_t character, uint8_t attribute) {
+    if (column < 0 || column >= k_text_columns || row < 0 || row >= k_text_rows) {
+        return;
+    }
+    text_cells_[row * k_text_columns + column] = static_cast<uint16_t>(character | attribute << 8);
+}
+
 uint8_t Vga::text_char(int column, int row) const {
     if (column < 0 || column >= k_text_columns || row < 0 || row >= k_text_rows) {
         return 0;

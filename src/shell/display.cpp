@@ -173,8 +173,24 @@ void clear_status_line(Editor& ed, uint8_t colour) {
     fill_row_bytes(ed, k_status_first_row, k_status_rows, k_status_width / 4, colour);
 }
 
+// A glyph byte with its bits in screen order from bit 0: bit c set when
+// column c is a foreground pixel.
+constexpr std::array<uint8_t, 256> k_columns_of_glyph = [] {
+    std::array<uint8_t, 256> table{};
+    for (int bits = 0; bits < 256; ++bits) {
+        for (int c = 0; c < 8; ++c) {
+            if (bits & (0x80 >> c)) {
+                table[bits] |= static_cast<uint8_t>(1u << c);
+            }
+        }
+    }
+    return table;
+}();
+
 // Each glyph row covers eight pixels that fall into two or three 4-pixel
-// groups. An opaque row writes each group at most twice: the foreground
+// groups, one plane byte offset each. With the row's columns shifted to
+// start at the plane of its first pixel, bits 4g to 4g + 3 are the planes of
+// group g. An opaque row writes each group at most twice: the foreground
 // pixels with their planes enabled, then the background pixels with theirs.
 void draw_text(Editor& ed, int x, int y, uint8_t foreground, int16_t background,
                std::string_view text) {
@@ -192,26 +208,20 @@ void draw_text(Editor& ed, int x, int y, uint8_t foreground, int16_t background,
             if (bits == 0 && !opaque) {
                 continue;
             }
-            int p      = pixel_offset(ed, x, y + row);
-            int column = 0;
-            while (column < 8) {
-                const auto offset         = static_cast<uint32_t>(p >> 2);
-                uint8_t foreground_planes = 0;
-                uint8_t background_planes = 0;
-                do {
-                    const uint8_t plane = static_cast<uint8_t>(1u << (p & 3));
-                    if (bits & (0x80 >> column)) {
-                        foreground_planes |= plane;
-                    } else {
-                        background_planes |= plane;
-                    }
-                    ++column;
-                    ++p;
-                } while (column < 8 && (p & 3) != 0);
-
+            const int p                      = pixel_offset(ed, x, y + row);
+            const int phase                  = p & 3;
+            const unsigned foreground_planes = static_cast<unsigned>(k_columns_of_glyph[bits])
+                                               << phase;
+            const unsigned cell_planes = 0xFFu << phase;
+            const int groups           = phase == 0 ? 2 : 3;
+            for (int g = 0; g < groups; ++g) {
+                const auto offset = static_cast<uint32_t>((p >> 2) + g);
+                const auto fg     = static_cast<uint8_t>((foreground_planes >> (4 * g)) & 0x0F);
+                const auto bg =
+                    static_cast<uint8_t>(((cell_planes & ~foreground_planes) >> (4 * g)) & 0x0F);
                 if (xor_mode) {
                     for (uint8_t plane = 0; plane < 4; ++plane) {
-                        if (foreground_planes & (1u << plane)) {
+                        if (fg & (1u << plane)) {
                             vga.select_read_plane(plane);
                             const uint8_t under = vga.read_byte(offset);
                             vga.set_plane_mask(static_cast<uint8_t>(1u << plane));
@@ -220,12 +230,12 @@ void draw_text(Editor& ed, int x, int y, uint8_t foreground, int16_t background,
                     }
                     continue;
                 }
-                if (foreground_planes) {
-                    vga.set_plane_mask(foreground_planes);
+                if (fg) {
+                    vga.set_plane_mask(fg);
                     vga.write_byte(offset, foreground);
                 }
-                if (opaque && background_planes) {
-                    vga.set_plane_mask(background_planes);
+                if (opaque && bg) {
+                    vga.set_plane_mask(bg);
                     vga.write_byte(offset, background_colour);
                 }
             }
