@@ -1,5 +1,7 @@
 #include "shell/display.h"
 
+#include "platform/font.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -73,11 +75,9 @@ uint8_t glyph_row(const Editor& ed, uint8_t character, int row) {
 
 } // namespace
 
-// No font is linked into this module yet: an empty table.
-const uint8_t* project_font() {
-    static constexpr std::array<uint8_t, k_font_bytes> k_empty_font{};
-    return k_empty_font.data();
-}
+// The text screen always shows the project's own font: tables.dm1 (whose
+// font the graphics texts use) may be missing or hold another.
+const uint8_t* project_font() { return k_font8x8.data(); }
 
 void graphics_setup(Editor& ed) {
     Vga& vga = ed.vga;

@@ -120,6 +120,23 @@ struct View {
     int band_base = 0;
 };
 
+// State of the pixel commands that lives from one command to the next.
+struct EditTools {
+    // First point of the marked rectangle (key 1); the cursor is the other
+    // corner.
+    int first_x = 0;
+    int first_y = 0;
+    // The cursor before the most recent mouse movement.
+    int line_start_x = 0;
+    int line_start_y = 0;
+    // The copied region, held at the top-left of tile memory.
+    int region_width = 0;
+    int region_height = 0;
+    // Nearest average colour of (a, b) at a * 256 + b, 255 while unknown;
+    // allocated on first use.
+    std::unique_ptr<uint8_t[]> transparent_table;
+};
+
 // One entry of the file list: the name as the directory search returns it
 // (the real name, so that it opens) and whether it is a subdirectory.
 struct FileListEntry {
@@ -178,6 +195,7 @@ struct Editor {
     TilePool pool;
     EditBuffer edit;
     View view;
+    EditTools tools;
 
     bool archive_changed = false;
     bool header_refresh = false;

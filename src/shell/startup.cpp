@@ -1,1 +1,175 @@
-// Filled in by its module's implementation.
+#include "shell/startup.h"
+
+#include "archive/names_header.h"
+#include "archive/map_renumbering.h"
+#include "archive/tile_archive.h"
+#include "edit/mouse.h"
+#include "import/capture_list.h"
+#include "platform/keys.h"
+#include "shell/display.h"
+#include "shell/edit_view.h"
+#include "shell/interface_colours.h"
+#include "shell/key_dispatch.h"
+#include "shell/keyboard.h"
+
+#include <string>
+
+namespace tessery {
+
+namespace {
+
+const std::string k_rule(78, '-');
+
+void show_notice(Editor& ed) {
+    print_text(ed, k_rule + "\n");
+    print_text(ed, " Tessery 7/24/96: the tile art editor\n");
+    print_text(ed, " Edits the tile archives, palette and tile names of the current directory.\n");
+    print_text(ed, " Esc then Y quits; changed tiles and archives are saved on the way.\n");
+    print_text(ed, k_rule + "\n");
+    print_text(ed, "Press any key to start.\n");
+    // An extended key is taken whole, so its scan code does not reach the
+    // main loop as a character.
+    read_key_press(ed);
+}
+
+void show_title(Editor& ed) {
+    draw_text(ed, 80, 84, 4, 0, "Tessery 7/24/96");
+    draw_text(ed, 80, 92, 4, 0, "by the Tessery developers");
+    draw_text(ed, 80, 108, 4, 0, "Loading " + ed.base_name + "...");
+    // Long enough to be seen before the edit screen replaces it.
+    for (int frame = 0; frame < 30; ++frame) {
+        ed.platform.wait_retrace();
+    }
+}
+
+void read_palette_file(Editor& ed) {
+    auto file = ed.fs.open("palette.dm1", OpenMode::read);
+    if (!file) {
+        return;
+    }
+    file->read(ed.palette.rgb.data(), ed.palette.rgb.size());
+    file->read(ed.palette.shade_table.data(), ed.palette.shade_table.size());
+    choose_interface_colours(ed);
+    for (int c = 0; c < 255; ++c) {
+        ed.palette.translation[c] = static_cast<uint8_t>(c);
+    }
+}
+
+void quit_question(Editor& ed) {
+    show_status(ed, "Quit? (Y/N)");
+    for (;;) {
+        KeyPress k = read_key_press(ed);
+        if (k.is('y') || k.is('Y')) {
+            return;
+        }
+        if (k.is('n') || k.is('N') || k.is(key::k_esc)) {
+            clear_status_line(ed, ed.colours.status_background);
+            ed.key = 0;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+std::string archive_base_name(std::optional<std::string_view> argument) {
+    if (!argument) {
+        return "tiles000.art";
+    }
+    std::string name(argument->substr(0, 5));
+    name.resize(5, '_');
+    return name + "000.art";
+}
+
+void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
+    // The program starts on the text screen, where standard output shows.
+    text_mode_setup(ed);
+    show_notice(ed);
+    ed.base_name = archive_base_name(base_name_argument);
+
+    graphics_setup(ed);
+    load_font(ed);
+    show_title(ed);
+
+    // The home directory is where the program started (Dosfs holds it).
+    ed.platform.mouse_reset();
+    ed.mouse_dx = 0;
+    ed.mouse_dy = 0;
+    ed.mouse_buttons = 0;
+
+    for (int t = 0; t < k_tile_count; ++t) {
+        ed.tiles.origin[t] = static_cast<int16_t>(t);
+    }
+    read_palette_file(ed);
+
+    if (!size_tile_pool(ed)) {
+        text_mode_setup(ed);
+        print_text(ed, "Not enough memory for the tile pool.\n");
+        throw ProgramExit{0};
+    }
+    clear_tile_tables(ed);
+    read_names_header(ed);
+    scan_archives(ed);
+
+    ed.current_tile = 0;
+    ed.archives.current = -1;
+    load_archive_of_tile(ed, 0);
+
+    ed.current_colour = 0;
+    ed.trail_mode = false;
+    fill_edit_buffer(ed, 0);
+    ed.view.cursor_x = ed.edit.width / 2;
+    ed.view.cursor_y = ed.edit.height / 2;
+    // A button held before the mouse has ever moved paints from here.
+    ed.tools.line_start_x = ed.view.cursor_x;
+    ed.tools.line_start_y = ed.view.cursor_y;
+
+    set_up_edit_screen(ed);
+}
+
+void main_loop_pass(Editor& ed) {
+    if (ed.platform.key_waiting()) {
+        ed.key = ed.platform.read_key();
+        if (ed.key == key::k_extended) {
+            ed.key = ed.platform.read_key();
+            dispatch_key(ed, true);
+            ed.key = 0;
+        }
+        dispatch_key(ed, false);
+    }
+    poll_mouse(ed);
+    if (ed.key == key::k_esc) {
+        quit_question(ed);
+    }
+}
+
+void main_loop(Editor& ed) {
+    ed.key = 0;
+    while (ed.key != key::k_esc) {
+        main_loop_pass(ed);
+    }
+}
+
+void shut_down(Editor& ed) {
+    store_edit_buffer(ed, ed.current_tile);
+    save_current_archive(ed);
+    write_names_header(ed);
+    text_mode_setup(ed);
+    offer_map_renumbering(ed);
+    close_capture_list(ed);
+}
+
+int run_editor(Platform& platform, const std::string& home_directory,
+               std::optional<std::string_view> base_name_argument) {
+    auto ed = std::make_unique<Editor>(platform, home_directory);
+    try {
+        start_up(*ed, base_name_argument);
+        main_loop(*ed);
+        shut_down(*ed);
+    } catch (const ProgramExit& exit) {
+        return exit.status;
+    }
+    return 0;
+}
+
+} // namespace tessery

@@ -24,6 +24,10 @@ int run_editor(Platform& platform, const std::string& home_directory,
 // screen, and the main loop with the shutdown after it.
 void start_up(Editor& ed, std::optional<std::string_view> base_name_argument);
 void main_loop(Editor& ed);
+// One pass of the main loop: at most one key handed along the dispatch
+// chain, then the mouse poll, then the quit question after Esc. The loop
+// runs passes until the key variable holds Esc at the start of one.
+void main_loop_pass(Editor& ed);
 void shut_down(Editor& ed);
 
 } // namespace tessery

@@ -1,1 +1,264 @@
-// Filled in by its module's implementation.
+#include "platform/script/script_platform.h"
+
+#include "platform/keys.h"
+#include "platform/script/script_parser.h"
+#include "platform/vga.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+// How the script meets the editor's loops.
+//
+// The head of the script is the first item not yet consumed. Key polls and
+// key reads work through the items before the next key:
+// - a shot is written and consumed;
+// - a wait starts when a poll (or read) first reaches it; polls then report no
+//   key, each moving the clock by 1 ms, until the clock has passed the wait's
+//   end; a retrace wait moves the clock to the next frame boundary meanwhile;
+//   a blocking read lets the rest of the wait pass at once;
+// - a mouse report stops polls (no key) until the mouse motion is read, which
+//   takes every mouse report at the head; a blocking read takes them as well.
+// So key_waiting() is true exactly when the head is a key (or the second byte
+// of an extended key whose 0 was read).
+//
+// Every poll that reports no key is 1 ms of virtual time, whatever holds the
+// key back: the clock models a program spinning in its loop.
+//
+// The script is exhausted when no item is left at all, after the polls or
+// reads have consumed the trailing shots, waits and mouse reports. A poll
+// (key_waiting) or read (read_key) that finds it exhausted ends the program
+// with "script ended", status 3: the editor wanted a key the script does not
+// have. Mouse, timer and shift-state reads never end it.
+
+namespace tessery {
+
+namespace {
+
+constexpr uint64_t k_clock_hz        = 21000;
+constexpr uint64_t k_poll_units      = k_clock_hz / 1000;
+constexpr uint64_t k_frame_units     = k_clock_hz / 70;
+constexpr uint64_t k_wait_tick_units = k_clock_hz / 120;
+static_assert(k_poll_units * 1000 == k_clock_hz && k_frame_units * 70 == k_clock_hz &&
+              k_wait_tick_units * 120 == k_clock_hz);
+
+// The interval timer's input clock and the divisor of the editor's tick.
+constexpr uint64_t k_timer_input_hz = 1193182;
+constexpr uint64_t k_tick_divisor   = 9942;
+
+constexpr int k_stall_polls = 100000;
+
+using Item = ScriptPlatform::Item;
+
+} // namespace
+
+ScriptPlatform::ScriptPlatform(std::string_view script, std::string shots_directory)
+    : items_(parse_script(script)), shots_directory_(std::move(shots_directory)) {}
+
+ScriptPlatform::~ScriptPlatform() = default;
+
+size_t ScriptPlatform::items_left() const {
+    return items_.size() - next_;
+}
+
+void ScriptPlatform::attach_display(const Vga& vga) {
+    vga_ = &vga;
+}
+
+void ScriptPlatform::report(std::string_view message) {
+    if (error_sink_) {
+        error_sink_(message);
+        return;
+    }
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void ScriptPlatform::end_of_script() {
+    report("script ended");
+    throw ProgramExit{3};
+}
+
+void ScriptPlatform::take_shot(const Item& item) {
+    if (!vga_) {
+        report("shot " + item.name + ": no screen to take");
+        return;
+    }
+    Frame frame;
+    vga_->compose(frame);
+    const std::string path =
+        (std::filesystem::path(shots_directory_) / (item.name + ".png")).string();
+    if (!write_indexed_png(path, frame)) {
+        report("cannot write shot " + path);
+    }
+}
+
+void ScriptPlatform::take_mouse_report(const Item& item) {
+    motion_x_ += item.dx;
+    motion_y_ += item.dy;
+    buttons_ = item.buttons;
+}
+
+uint64_t ScriptPlatform::wait_end(const Item& item) {
+    if (!wait_started_) {
+        wait_started_ = true;
+        wait_end_     = clock_ + uint64_t{item.ticks} * k_wait_tick_units;
+    }
+    return wait_end_;
+}
+
+bool ScriptPlatform::key_waiting() {
+    if (scan_code_next_) {
+        stalled_polls_ = 0;
+        return true;
+    }
+    for (;;) {
+        if (next_ == items_.size()) {
+            end_of_script();
+        }
+        const Item& item = items_[next_];
+        switch (item.kind) {
+            case Item::Kind::key:
+            case Item::Kind::extended_key:
+                stalled_polls_ = 0;
+                return true;
+            case Item::Kind::shot:
+                take_shot(item);
+                ++next_;
+                break;
+            case Item::Kind::wait:
+                if (clock_ >= wait_end(item)) {
+                    wait_started_ = false;
+                    ++next_;
+                    break;
+                }
+                stalled_polls_ = 0;
+                clock_ += k_poll_units;
+                return false;
+            case Item::Kind::mouse:
+                if (++stalled_polls_ >= k_stall_polls) {
+                    report("script stalled");
+                    throw ProgramExit{3};
+                }
+                clock_ += k_poll_units;
+                return false;
+        }
+    }
+}
+
+uint8_t ScriptPlatform::read_key() {
+    stalled_polls_ = 0;
+    if (scan_code_next_) {
+        scan_code_next_ = false;
+        return items_[next_++].code;
+    }
+    for (;;) {
+        if (next_ == items_.size()) {
+            end_of_script();
+        }
+        const Item& item = items_[next_];
+        switch (item.kind) {
+            case Item::Kind::key:
+                shift_ = item.shift;
+                ++next_;
+                return item.code;
+            case Item::Kind::extended_key:
+                shift_          = item.shift;
+                scan_code_next_ = true;
+                return key::k_extended;
+            case Item::Kind::shot:
+                take_shot(item);
+                ++next_;
+                break;
+            case Item::Kind::wait:
+                clock_        = std::max(clock_, wait_end(item));
+                wait_started_ = false;
+                ++next_;
+                break;
+            case Item::Kind::mouse:
+                take_mouse_report(item);
+                ++next_;
+                break;
+        }
+    }
+}
+
+uint8_t ScriptPlatform::shift_state() {
+    return shift_;
+}
+
+void ScriptPlatform::mouse_reset() {
+    // The driver's reset clears its motion counters; the buttons are what the
+    // last report says is held.
+    motion_x_ = 0;
+    motion_y_ = 0;
+}
+
+MouseMotion ScriptPlatform::mouse_motion() {
+    while (!scan_code_next_ && next_ < items_.size() && items_[next_].kind == Item::Kind::mouse) {
+        take_mouse_report(items_[next_]);
+        ++next_;
+    }
+    stalled_polls_ = 0;
+    // The counters are read as 16 bits; a larger sum is reported over
+    // several reads rather than wrapped around.
+    auto take = [](int64_t& total) {
+        auto part = static_cast<int16_t>(std::clamp<int64_t>(total, -32768, 32767));
+        total -= part;
+        return part;
+    };
+    MouseMotion m;
+    m.dx = take(motion_x_);
+    m.dy = take(motion_y_);
+    return m;
+}
+
+uint16_t ScriptPlatform::mouse_buttons() {
+    return buttons_;
+}
+
+void ScriptPlatform::port_out(uint16_t port, uint8_t value) {
+    speaker_.out(port, value);
+}
+
+uint8_t ScriptPlatform::port_in(uint16_t port) {
+    return speaker_.in(port);
+}
+
+uint32_t ScriptPlatform::timer_ticks() {
+    // Elapsed seconds x 1,193,182 / 9942, as the tick counter of the
+    // interval timer would have counted it; the counter is 32 bits wide.
+    const auto ticks =
+        static_cast<unsigned __int128>(clock_) * k_timer_input_hz / (k_tick_divisor * k_clock_hz);
+    return static_cast<uint32_t>(ticks);
+}
+
+void ScriptPlatform::wait_retrace() {
+    // The next retrace starts at the next frame boundary, strictly later: a
+    // loop of retrace waits always moves on.
+    clock_ = (clock_ / k_frame_units + 1) * k_frame_units;
+}
+
+void ScriptPlatform::write_stdout(std::string_view text) {
+    stdout_text_.append(text);
+    if (echo_stdout_) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+std::unique_ptr<uint8_t[]> ScriptPlatform::allocate(size_t size_bytes) {
+    if (size_bytes > largest_block_) {
+        return nullptr;
+    }
+    auto block = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_bytes]);
+    if (block) {
+        std::memset(block.get(), 0, size_bytes);
+    }
+    return block;
+}
+
+} // namespace tessery

@@ -10,8 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessery {
@@ -23,7 +25,7 @@ struct ScriptError {
 };
 
 class ScriptPlatform : public Platform {
-public:
+  public:
     // Parses the whole script first; throws ScriptError on a syntax error.
     // Shots are written to shots_directory/NAME.png.
     ScriptPlatform(std::string_view script, std::string shots_directory);
@@ -51,28 +53,45 @@ public:
     // Items not yet consumed (tests check that a command read what it should).
     size_t items_left() const;
     const Speaker& speaker() const { return speaker_; }
+    // Where "script ended", "script stalled" and failed shots are reported,
+    // one line per call without its newline (default: standard error).
+    void set_error_sink(std::function<void(std::string_view)> sink) {
+        error_sink_ = std::move(sink);
+    }
 
     struct Item;
 
-private:
+  private:
+    void report(std::string_view message);
+    [[noreturn]] void end_of_script();
+    void take_shot(const Item& item);
+    void take_mouse_report(const Item& item);
+    uint64_t wait_end(const Item& item);
+
     std::vector<Item> items_;
-    size_t next_ = 0;
+    // The item at the head of the script. An extended key stays the head
+    // until its scan code is read, the second of its two bytes.
+    size_t next_         = 0;
+    bool scan_code_next_ = false;
     std::string shots_directory_;
     const Vga* vga_ = nullptr;
     Speaker speaker_;
     size_t largest_block_ = SIZE_MAX;
-    bool echo_stdout_ = true;
+    bool echo_stdout_     = true;
     std::string stdout_text_;
-    // Virtual clock in microseconds.
-    uint64_t clock_us_ = 0;
-    uint64_t wait_until_us_ = 0;
-    bool waiting_ = false;
-    int32_t motion_x_ = 0;
-    int32_t motion_y_ = 0;
+    std::function<void(std::string_view)> error_sink_;
+    // The virtual clock, in units of 1/21000 s so that a poll (1 ms), a frame
+    // (1/70 s) and a wait tick (1/120 s) are all whole numbers of units.
+    uint64_t clock_ = 0;
+    // The end of the wait at the head of the script, once a poll reached it.
+    bool wait_started_ = false;
+    uint64_t wait_end_ = 0;
+    // The driver's motion counters, wider than the 16 bits they are read as.
+    int64_t motion_x_ = 0;
+    int64_t motion_y_ = 0;
     uint16_t buttons_ = 0;
-    uint8_t shift_ = 0;
-    int pending_scan_ = -1;
-    uint8_t pending_shift_ = 0;
+    uint8_t shift_    = 0;
+    // Polls in a row that found no key because a mouse report waits to be read.
     int stalled_polls_ = 0;
 };
 

@@ -1,0 +1,466 @@
+#include "archive/tile_archive.h"
+
+#include "shell/display.h"
+#include "shell/edit_view.h"
+#include "shell/keyboard.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace tessery {
+
+namespace {
+
+constexpr size_t k_header_bytes = 16;
+constexpr int k_max_tile_width = 1024;
+constexpr int k_max_tile_height = 512;
+
+int32_t get_i32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                static_cast<uint32_t>(p[2]) << 16 |
+                                static_cast<uint32_t>(p[3]) << 24);
+}
+
+int16_t get_i16(const uint8_t* p) {
+    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
+}
+
+void put_u32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+}
+
+void put_u16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+size_t tile_bytes(const Editor& ed, int tile) {
+    int w = ed.tiles.width[tile];
+    int h = ed.tiles.height[tile];
+    return w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0;
+}
+
+// Tiles F to L of an archive that has no pixels in memory: all empty.
+void set_archive_empty(Editor& ed, int first, int last) {
+    for (int t = std::max(first, 0); t <= std::min(last, k_tile_count - 1); ++t) {
+        ed.tiles.width[t] = 0;
+        ed.tiles.height[t] = 0;
+        ed.tiles.attribute[t] = 0;
+        ed.tiles.pixel_position[t] = 0;
+    }
+    ed.pool.used = 0;
+}
+
+bool valid_range(int32_t first, int32_t last) {
+    return first >= 0 && first <= last && last < k_tile_count;
+}
+
+// The archive is not what the start-up scan saw, or its tables or pixel area
+// do not hold together: its file is kept as it is for the rest of the run.
+void mark_damaged(Editor& ed, int index) {
+    ed.archives.damaged[index] = true;
+    show_status(ed, "Damaged file " + archive_file_name(ed, index));
+}
+
+// Reads an archive file into the tables and the pool. The archive is the
+// current one already.
+int read_archive(Editor& ed, int index) {
+    const int first = ed.archives.first[index];
+    const int last = ed.archives.last[index];
+    auto file = ed.fs.open(archive_file_name(ed, index), OpenMode::read);
+    if (!file) {
+        // An archive appended during this run and never written, or a file
+        // removed meanwhile: its tiles are empty.
+        set_archive_empty(ed, first, last);
+        return 0;
+    }
+
+    uint8_t header[k_header_bytes] = {};
+    size_t got = file->read(header, sizeof header);
+    if (got < 4 || get_i32(header) != 1) {
+        // A refused file leaves nothing of another archive in the pool, so
+        // that nothing wrong can be written under this archive's name.
+        set_archive_empty(ed, first, last);
+        mark_damaged(ed, index);
+        return -1;
+    }
+    ed.archives.version_word = 1;
+    if (got < k_header_bytes || get_i32(header + 8) != first || get_i32(header + 12) != last ||
+        !valid_range(first, last)) {
+        set_archive_empty(ed, first, last);
+        mark_damaged(ed, index);
+        return 0;
+    }
+    ed.archives.tile_count_word = get_i32(header + 4);
+
+    const int n = last - first + 1;
+    std::vector<uint8_t> tables(static_cast<size_t>(n) * 8);
+    bool damaged = file->read(tables.data(), tables.size()) < tables.size();
+    for (int i = 0; i < n; ++i) {
+        int t = first + i;
+        int w = get_i16(&tables[2 * i]);
+        int h = get_i16(&tables[2 * n + 2 * i]);
+        if (w < 0 || h < 0 || w > k_max_tile_width || h > k_max_tile_height) {
+            damaged = true;
+            w = 0;
+            h = 0;
+        }
+        ed.tiles.width[t] = static_cast<int16_t>(w);
+        ed.tiles.height[t] = static_cast<int16_t>(h);
+        ed.tiles.attribute[t] = static_cast<uint32_t>(get_i32(&tables[4 * n + 4 * i]));
+    }
+
+    size_t offset = 0;
+    for (int t = first; t <= last; ++t) {
+        ed.tiles.pixel_position[t] = static_cast<uint32_t>(offset);
+        offset += tile_bytes(ed, t);
+    }
+    ed.pool.used = offset;
+
+    if (ed.pool.used >= ed.pool.size && ed.pool.has_tile_memory) {
+        ed.pool.has_tile_memory = false;
+        ed.pool.size += k_tile_memory_bytes;
+    }
+    if (ed.pool.used >= ed.pool.size) {
+        print_text(ed, "Not enough memory to fit artwork data.\n");
+        throw ProgramExit{0};
+    }
+
+    size_t read = file->read(ed.pool.start(), ed.pool.used);
+    if (read < ed.pool.used) {
+        // A short pixel area: what is there is shown, the rest stays as the
+        // pool held it, and the file is never written over.
+        std::memset(ed.pool.start() + read, k_transparent, ed.pool.used - read);
+        damaged = true;
+    }
+    if (damaged) {
+        mark_damaged(ed, index);
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string archive_file_name(const Editor& ed, int index) {
+    std::string name = ed.base_name;
+    name[5] = static_cast<char>('0' + index / 100 % 10);
+    name[6] = static_cast<char>('0' + index / 10 % 10);
+    name[7] = static_cast<char>('0' + index % 10);
+    return name;
+}
+
+bool size_tile_pool(Editor& ed) {
+    size_t size = k_pool_request_bytes;
+    std::unique_ptr<uint8_t[]> block;
+    while (size >= k_pool_step_bytes && !(block = ed.platform.allocate(size))) {
+        size -= k_pool_step_bytes;
+    }
+    if (!block) {
+        return false;
+    }
+    ed.pool.block = std::move(block);
+    ed.pool.block_bytes = size;
+    ed.pool.has_tile_memory = size > k_tile_memory_threshold_bytes;
+    ed.pool.size = ed.pool.has_tile_memory ? size - k_tile_memory_bytes : size;
+    ed.pool.used = 0;
+    return true;
+}
+
+void clear_tile_tables(Editor& ed) {
+    for (int t = 0; t < k_tile_count; ++t) {
+        ed.tiles.width[t] = 0;
+        ed.tiles.height[t] = 0;
+        ed.tiles.attribute[t] = 0;
+        ed.tiles.origin[t] = static_cast<int16_t>(t);
+    }
+}
+
+void scan_archives(Editor& ed) {
+    ed.archives.first.fill(-1);
+    ed.archives.last.fill(-1);
+    ed.archives.count = 0;
+    for (int n = 0; n < k_max_archives; ++n) {
+        auto file = ed.fs.open(archive_file_name(ed, n), OpenMode::read);
+        if (!file) {
+            break;
+        }
+        uint8_t header[k_header_bytes] = {};
+        // A header cut short cannot hold the version word 1 either.
+        if (file->read(header, sizeof header) < sizeof header || get_i32(header) != 1) {
+            print_text(ed, "Wrong art version");
+            throw ProgramExit{0};
+        }
+        ed.archives.version_word = 1;
+        ed.archives.tile_count_word = get_i32(header + 4);
+        ed.archives.first[n] = get_i32(header + 8);
+        ed.archives.last[n] = get_i32(header + 12);
+        ed.archives.count = n + 1;
+    }
+}
+
+int32_t compute_tile_count_word(const Editor& ed) {
+    for (int t = 4095; t >= 0; --t) {
+        if (ed.tiles.width[t] >= 2 || ed.tiles.height[t] >= 2) {
+            return t + 1;
+        }
+    }
+    return 1;
+}
+
+bool tile_in_current_archive(const Editor& ed, int tile) {
+    int a = ed.archives.current;
+    return a >= 0 && tile >= ed.archives.first[a] && tile <= ed.archives.last[a] && tile >= 0 &&
+           tile < k_tile_count;
+}
+
+int load_archive_of_tile(Editor& ed, int tile) {
+    ArchiveTable& at = ed.archives;
+    if (at.count == 0) {
+        at.first[0] = 0;
+        at.last[0] = 255;
+        at.version_word = 1;
+        at.tile_count_word = 0;
+        set_archive_empty(ed, 0, 255);
+        at.count = 1;
+        at.current = 0;
+        return 0;
+    }
+
+    int index = at.current < 0 ? 0 : at.current;
+    while (tile < at.first[index] && index > 0) {
+        --index;
+    }
+    while (tile > at.last[index] && index < at.count - 1) {
+        ++index;
+    }
+    if (index == at.current && tile <= at.last[index]) {
+        return -1;
+    }
+
+    if (tile > at.last[index] && at.count == k_max_archives) {
+        // The table has no room for another archive: stay where we are.
+        show_status(ed, "Too many archives!");
+        return -1;
+    }
+
+    if (at.current < 0) {
+        ed.archive_changed = false;
+    } else {
+        save_current_archive(ed);
+    }
+    at.current = index;
+
+    if (tile > at.last[index]) {
+        int n = at.count;
+        at.first[n] = at.last[n - 1] + 1;
+        // As many tiles as archive 0; a jump further ahead stretches the new
+        // archive to hold the tile, since the start-up scan stops at the
+        // first missing file and would never find an archive written after
+        // a gap of archives that exist only in memory.
+        at.last[n] = std::min(std::max(at.first[n] + (at.last[0] - at.first[0]), tile),
+                              k_tile_count - 1);
+        at.damaged[n] = false;
+        at.current = n;
+        at.count = n + 1;
+        set_archive_empty(ed, at.first[n], at.last[n]);
+        return 0;
+    }
+    return read_archive(ed, index);
+}
+
+int save_current_archive(Editor& ed) {
+    if (!ed.archive_changed) {
+        return 0;
+    }
+    ed.archive_changed = false;
+    ed.fs.go_home();
+
+    ArchiveTable& at = ed.archives;
+    at.tile_count_word = compute_tile_count_word(ed);
+
+    if (ed.header_refresh) {
+        ed.header_refresh = false;
+        for (int a = 0; a < at.count; ++a) {
+            if (a == at.current || at.damaged[a]) {
+                continue;
+            }
+            auto file = ed.fs.open(archive_file_name(ed, a), OpenMode::write);
+            if (!file) {
+                continue;
+            }
+            std::vector<uint8_t> header;
+            put_u32(header, static_cast<uint32_t>(at.version_word));
+            put_u32(header, static_cast<uint32_t>(at.tile_count_word));
+            put_u32(header, static_cast<uint32_t>(at.first[a]));
+            put_u32(header, static_cast<uint32_t>(at.last[a]));
+            file->write(header.data(), header.size());
+        }
+    }
+
+    const int a = at.current;
+    const std::string name = archive_file_name(ed, a);
+    show_status(ed, "Updating " + name + "...");
+
+    if (at.first[a] > at.last[a] || at.first[a] >= k_tile_count || at.first[a] < 0) {
+        return 0;
+    }
+    if (at.last[a] >= k_tile_count) {
+        at.last[a] = k_tile_count - 1;
+    }
+    if (at.damaged[a]) {
+        // Never write over a file that did not read back whole: what the
+        // file holds may be more than what could be shown.
+        ed.archive_changed = true;
+        show_status(ed, name + " damaged: not saved");
+        return -1;
+    }
+
+    const int first = at.first[a];
+    const int last = at.last[a];
+    std::vector<uint8_t> bytes;
+    bytes.reserve(k_header_bytes + static_cast<size_t>(last - first + 1) * 8 + ed.pool.used);
+    put_u32(bytes, static_cast<uint32_t>(at.version_word));
+    put_u32(bytes, static_cast<uint32_t>(at.tile_count_word));
+    put_u32(bytes, static_cast<uint32_t>(first));
+    put_u32(bytes, static_cast<uint32_t>(last));
+    for (int t = first; t <= last; ++t) {
+        put_u16(bytes, static_cast<uint16_t>(ed.tiles.width[t]));
+    }
+    for (int t = first; t <= last; ++t) {
+        put_u16(bytes, static_cast<uint16_t>(ed.tiles.height[t]));
+    }
+    for (int t = first; t <= last; ++t) {
+        put_u32(bytes, ed.tiles.attribute[t]);
+    }
+    bytes.insert(bytes.end(), ed.pool.start(), ed.pool.start() + ed.pool.used);
+
+    if (!ed.fs.replace_file(name, bytes)) {
+        // The old file is untouched; the archive stays changed so that the
+        // next save tries again.
+        ed.archive_changed = true;
+        print_text(ed, "SAVE UNSUCCESSFUL!\n");
+        show_status(ed, "SAVE UNSUCCESSFUL!");
+        return -1;
+    }
+    show_status(ed, name + " updated.");
+    return 0;
+}
+
+int resize_tile_room(Editor& ed, int tile, int old_width, int old_height, int new_width,
+                     int new_height) {
+    if (!tile_in_current_archive(ed, tile)) {
+        return -1;
+    }
+    const int64_t delta = static_cast<int64_t>(new_width) * new_height -
+                          static_cast<int64_t>(old_width) * old_height;
+    if (static_cast<int64_t>(ed.pool.used) + delta > static_cast<int64_t>(ed.pool.size)) {
+        return -1;
+    }
+    const int first = ed.archives.first[ed.archives.current];
+    const int last = ed.archives.last[ed.archives.current];
+    size_t offset = 0;
+    for (int t = first; t < tile; ++t) {
+        offset += tile_bytes(ed, t);
+    }
+    uint8_t* pool = ed.pool.start();
+    if (delta < 0) {
+        size_t from = offset + static_cast<size_t>(-delta);
+        std::memmove(pool + offset, pool + from, ed.pool.used - from);
+        if (new_width == 0 && new_height == 0) {
+            ed.tiles.attribute[tile] = 0;
+        }
+    } else if (delta > 0) {
+        std::memmove(pool + offset + delta, pool + offset, ed.pool.used - offset);
+    }
+    for (int t = tile + 1; t <= last; ++t) {
+        ed.tiles.pixel_position[t] = static_cast<uint32_t>(ed.tiles.pixel_position[t] + delta);
+    }
+    ed.pool.used = static_cast<size_t>(static_cast<int64_t>(ed.pool.used) + delta);
+    return 0;
+}
+
+void fill_edit_buffer(Editor& ed, int tile) {
+    EditBuffer& eb = ed.edit;
+    const bool present = tile_in_current_archive(ed, tile);
+    eb.width = present ? ed.tiles.width[tile] : 0;
+    eb.height = present ? ed.tiles.height[tile] : 0;
+    std::fill(eb.pixels.begin(), eb.pixels.end(), k_transparent);
+    if (eb.width > 0 && eb.height > 0) {
+        const uint8_t* src = ed.pool.start() + ed.tiles.pixel_position[tile];
+        for (int x = 0; x < eb.width; ++x) {
+            for (int y = 0; y < eb.height; ++y) {
+                eb.at(x, y) = *src++;
+            }
+        }
+    }
+    eb.state = EditState::clean;
+
+    View& v = ed.view;
+    v.cursor_x = std::max(v.cursor_x, 0);
+    v.cursor_y = std::max(v.cursor_y, 0);
+    if (v.cursor_x >= eb.width) {
+        v.cursor_x = eb.width - 1;
+    }
+    if (v.cursor_y >= eb.height) {
+        v.cursor_y = eb.height - 1;
+    }
+    update_view_position(ed);
+}
+
+bool ask_yes_no(Editor& ed) {
+    for (;;) {
+        KeyPress k = read_key_press(ed);
+        if (k.is('y') || k.is('Y')) {
+            return true;
+        }
+        if (k.is('n') || k.is('N')) {
+            return false;
+        }
+    }
+}
+
+int store_edit_buffer(Editor& ed, int tile) {
+    EditBuffer& eb = ed.edit;
+    const EditState before = eb.state;
+    if (before == EditState::clean) {
+        return 0;
+    }
+    if (before == EditState::edited) {
+        eb.state = EditState::clean;
+        show_status(ed, "Save current tile?");
+        if (!ask_yes_no(ed)) {
+            return 0;
+        }
+    }
+    if (!tile_in_current_archive(ed, tile)) {
+        eb.state = before;
+        show_status(ed, "OUT OF MEMORY! (cancelled)");
+        return -1;
+    }
+    ed.archive_changed = true;
+
+    if (eb.width != ed.tiles.width[tile] || eb.height != ed.tiles.height[tile]) {
+        if (resize_tile_room(ed, tile, ed.tiles.width[tile], ed.tiles.height[tile], eb.width,
+                             eb.height) != 0) {
+            show_status(ed, "OUT OF MEMORY! (cancelled)");
+            eb.state = before;
+            return -1;
+        }
+        ed.tiles.width[tile] = static_cast<int16_t>(eb.width);
+        ed.tiles.height[tile] = static_cast<int16_t>(eb.height);
+    }
+    if (eb.width > 0 && eb.height > 0) {
+        uint8_t* dst = ed.pool.start() + ed.tiles.pixel_position[tile];
+        for (int x = 0; x < eb.width; ++x) {
+            for (int y = 0; y < eb.height; ++y) {
+                *dst++ = eb.at(x, y);
+            }
+        }
+    }
+    return 0;
+}
+
+} // namespace tessery

@@ -1,0 +1,80 @@
+#pragma once
+
+// Tile archives on disk and the tile pool in memory.
+//
+// An archive file holds one contiguous range of tile numbers F to L:
+//   0        version word (must be 1)
+//   4        tile count word
+//   8        F
+//   12       L
+//   16       n widths, 16-bit signed        (n = L - F + 1)
+//   16+2n    n heights, 16-bit signed
+//   16+4n    n attribute words, 32-bit
+//   16+8n    the pixels of F, F+1, ... L, each tile column by column
+// All numbers little-endian; nothing follows the pixel area.
+//
+// The pool holds the pixels of the current archive only, in tile-number
+// order without gaps, so a tile's pixel position is the sum of width x height
+// of the tiles of its archive before it.
+
+#include "shell/editor.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessery {
+
+constexpr size_t k_pool_request_bytes = 16777216;
+constexpr size_t k_pool_step_bytes = 4096;
+constexpr size_t k_tile_memory_threshold_bytes = 1048576;
+
+// The file name of archive `index`: the base name with its three digits
+// rewritten.
+std::string archive_file_name(const Editor& ed, int index);
+
+// Asks for 16 MB and less in 4 KB steps until a block is had; a block larger
+// than 1 MB gives its last 512 KB to the tile memory. False when not even
+// 4096 bytes could be had.
+bool size_tile_pool(Editor& ed);
+
+// Width, height and attribute word 0, origin t, for every tile t.
+void clear_tile_tables(Editor& ed);
+
+// Reads the 16-byte header of archives 0, 1, 2, ... until the first that
+// does not open, into the archive table. A version word other than 1 prints
+// "Wrong art version" and ends the program.
+void scan_archives(Editor& ed);
+
+// One more than the highest tile below 4096 that is at least 2 pixels wide
+// or high; 1 when there is none.
+int32_t compute_tile_count_word(const Editor& ed);
+
+// Makes the archive holding the tile current, writing the previous one first
+// when it changed. -1 when nothing was needed or the file was refused.
+int load_archive_of_tile(Editor& ed, int tile);
+
+// Writes the current archive when it changed. -1 when it could not be
+// written (the archive then stays marked changed).
+int save_current_archive(Editor& ed);
+
+// Makes room for new_width x new_height pixels of the tile in the pool.
+// -1 (nothing changed) when the pool is too small.
+int resize_tile_room(Editor& ed, int tile, int old_width, int old_height, int new_width,
+                     int new_height);
+
+// Copies the tile into the edit buffer; the state becomes clean.
+void fill_edit_buffer(Editor& ed, int tile);
+
+// Copies the edit buffer back into the tile, asking "Save current tile?"
+// when it was edited. -1 when the tile's room could not be made.
+int store_edit_buffer(Editor& ed, int tile);
+
+// Whether the tile's pixels are in the pool now.
+bool tile_in_current_archive(const Editor& ed, int tile);
+
+// Reads one key answer: y, Y, n or N; every other key, an extended key as a
+// whole, is ignored. True for yes.
+bool ask_yes_no(Editor& ed);
+
+} // namespace tessery

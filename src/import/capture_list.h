@@ -1,0 +1,12 @@
+#pragma once
+
+// The capture list capfil.txt: where every grabbed tile came from.
+
+#include "shell/editor.h"
+
+namespace tessery {
+
+// Closes the capture list file at exit if a grab left it open.
+void close_capture_list(Editor& ed);
+
+} // namespace tessery

@@ -1,0 +1,62 @@
+#include "shell/navigation.h"
+
+#include "archive/tile_archive.h"
+#include "platform/keys.h"
+#include "shell/display.h"
+#include "shell/edit_view.h"
+#include "shell/keyboard.h"
+
+namespace tessery {
+
+namespace {
+
+void move_to_tile(Editor& ed, int tile) {
+    ed.current_tile = tile;
+    load_archive_of_tile(ed, tile);
+    fill_edit_buffer(ed, tile);
+    redraw_view(ed);
+    show_cursor(ed);
+}
+
+} // namespace
+
+void previous_tile(Editor& ed) {
+    if (ed.current_tile > 0 && store_edit_buffer(ed, ed.current_tile) == 0) {
+        move_to_tile(ed, ed.current_tile - 1);
+    }
+}
+
+void next_tile(Editor& ed) {
+    if (ed.current_tile < k_tile_count - 1 && store_edit_buffer(ed, ed.current_tile) == 0) {
+        move_to_tile(ed, ed.current_tile + 1);
+    }
+}
+
+void go_to_tile(Editor& ed) {
+    int value = ed.current_tile;
+    for (;;) {
+        show_status(ed, "Goto tile: " + std::to_string(value) + "_ ");
+        const KeyPress k = read_key_press(ed);
+        if (k.extended) {
+            continue;
+        }
+        if (k.code >= '0' && k.code <= '9') {
+            const int typed = value * 10 + (k.code - '0');
+            if (typed < k_tile_count) {
+                value = typed;
+            }
+        } else if (k.code == key::k_backspace) {
+            value /= 10;
+        } else if (k.code == key::k_enter) {
+            store_edit_buffer(ed, ed.current_tile);
+            move_to_tile(ed, value);
+            break;
+        } else if (k.code == key::k_esc) {
+            clear_status_line(ed, ed.colours.status_background);
+            break;
+        }
+    }
+    ed.key = key::k_consumed;
+}
+
+} // namespace tessery

@@ -1,0 +1,103 @@
+// PgUp, PgDn and the goto prompt.
+
+#include "platform/headless_platform.h"
+#include "platform/keys.h"
+#include "shell/startup.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessery;
+using test::Bytes;
+
+namespace {
+
+// Runs the editor on the keys (after the notice key) up to the quit question,
+// which the keys must answer.
+struct Session {
+    test::TempDir dir;
+    HeadlessPlatform platform;
+    std::unique_ptr<Editor> ed;
+
+    void run(std::initializer_list<uint8_t> keys, const std::string& text = "") {
+        platform.push_key(' ');
+        platform.push_keys(keys);
+        platform.push_text(text);
+        ed = std::make_unique<Editor>(platform, dir.str());
+        start_up(*ed, std::nullopt);
+        main_loop(*ed);
+    }
+};
+
+TEST(Goto, DigitsAppendWithinTheTileRange) {
+    struct Case {
+        const char* typed;
+        int from;
+        int tile;
+    };
+    const Case cases[] = {
+        {"3\r", 12, 123},
+        {"9999\r", 0, 999},
+        {"\b\b7\r", 0, 7},
+        {"\b\b\r", 0, 0},
+        {"\b4\r", 61, 64},
+        {"6143\r", 0, 6143},
+        {"61449\r", 0, 614},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        std::string keys = "g";
+        if (c.from != 0) {
+            keys += std::to_string(c.from) + "\rg";
+            // The first prompt starts from 0: typing the number gives it.
+        }
+        keys += c.typed;
+        keys += "\x1by";
+        s.run({}, keys);
+        EXPECT_EQ(s.ed->current_tile, c.tile) << c.typed << " from " << c.from;
+        EXPECT_EQ(s.platform.keys_left(), 0u) << c.typed;
+    }
+}
+
+TEST(Goto, EscCancelsWithoutAQuitQuestion) {
+    Session s;
+    // Were the Esc also a quit key, "y" would end the loop and "g5\r" would
+    // be left unread.
+    s.run({'g', '4', 27, 'y', 'g', '5', '\r', 27, 'y'});
+    EXPECT_EQ(s.ed->current_tile, 5);
+    EXPECT_EQ(s.platform.keys_left(), 0u);
+}
+
+TEST(Goto, ExtendedKeysAreNotTyped) {
+    Session s;
+    // Alt-N's scan code 0x31 is the code of "1".
+    s.run({'g', 0, 0x31, '2', '\r', 27, 'y'});
+    EXPECT_EQ(s.ed->current_tile, 2);
+}
+
+TEST(Paging, StopsAtBothEnds) {
+    Session s;
+    s.run({0, key::k_pgup, 27, 'y'});
+    EXPECT_EQ(s.ed->current_tile, 0);
+
+    Session t;
+    t.run({'g', '6', '1', '4', '3', '\r', 0, key::k_pgdn, 0, key::k_pgup, 0, key::k_pgup, 27, 'y'});
+    EXPECT_EQ(t.ed->current_tile, 6141);
+}
+
+TEST(Paging, LoadsTheArchiveOfTheNextTile) {
+    Session s;
+    test::write_file(s.dir / "tiles000.art",
+                     Bytes().i32(1).i32(1).i32(0).i32(1).i16(0).i16(2).i16(0).i16(3).u32(0).u32(7)
+                         .repeat(5, 6).data);
+    test::write_file(s.dir / "tiles001.art",
+                     Bytes().i32(1).i32(1).i32(2).i32(2).i16(1).i16(1).u32(9).u8(4).data);
+    s.run({0, key::k_pgdn, 0, key::k_pgdn, 27, 'y'});
+    EXPECT_EQ(s.ed->current_tile, 2);
+    EXPECT_EQ(s.ed->archives.current, 1);
+    EXPECT_EQ(s.ed->edit.width, 1);
+    EXPECT_EQ(s.ed->edit.at(0, 0), 4);
+    EXPECT_EQ(s.ed->tiles.attribute[1], 7u);
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// Start-up, the main loop's quit question and shutdown, on a fresh editor and
+// through the real executable.
+
+#include "archive/tile_archive.h"
+#include "platform/headless_platform.h"
+#include "shell/startup.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+using namespace tessery;
+using test::Bytes;
+
+namespace {
+
+// A palette whose interface colours are easy to tell apart: background 1,
+// text 2, status text 3, status background 5, everything else white.
+std::vector<uint8_t> interface_palette() {
+    Bytes b;
+    for (int c = 0; c < 256; ++c) {
+        switch (c) {
+            case 1: b.u8(0).u8(0).u8(0); break;
+            case 2: b.u8(48).u8(48).u8(48); break;
+            case 3: b.u8(48).u8(48).u8(50); break;
+            case 5: b.u8(32).u8(16).u8(12); break;
+            case 6: b.u8(32).u8(63).u8(32); break;
+            default: b.u8(63).u8(63).u8(63); break;
+        }
+    }
+    for (int s = 0; s < 32; ++s) {
+        for (int c = 0; c < 256; ++c) {
+            b.u8(static_cast<uint8_t>(c));
+        }
+    }
+    return b.data;
+}
+
+// tables.dm1 with every glyph but the space a solid block, so that any
+// text shows as foreground.
+std::vector<uint8_t> block_font_tables() {
+    std::vector<uint8_t> tables(6400, 0);
+    for (int c = 33; c < 128; ++c) {
+        for (int row = 0; row < 8; ++row) {
+            tables[5376 + 8 * c + row] = 0xFF;
+        }
+    }
+    return tables;
+}
+
+// How many pixels of the status line (display rows 8 to 15, columns 0 to
+// 223, shown on scan lines 384 to 399) have the colour.
+int status_pixels(const test::Shot& shot, uint8_t colour) {
+    int n = 0;
+    for (int y = 384; y < 400; ++y) {
+        for (int x = 0; x < 224; ++x) {
+            n += shot.at(x, y) == colour;
+        }
+    }
+    return n;
+}
+
+TEST(StartUp, NoticeThenQuitInAnEmptyDirectoryWritesNothing) {
+    test::TempDir dir;
+    auto r = test::run_script(dir.path(), "Enter Esc \"y\"");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string(78, '-')), std::string::npos);
+    EXPECT_TRUE(test::list_files(dir.path()).empty());
+}
+
+TEST(StartUp, QuitQuestionIgnoresOtherKeysAndGoesOn) {
+    test::TempDir dir;
+    test::write_file(dir / "palette.dm1", interface_palette());
+    test::write_file(dir / "tables.dm1", block_font_tables());
+    auto r = test::run_script(dir.path(),
+                              "Space Esc shot:asked \"x\" Alt-2 shot:still \"n\" shot:after "
+                              "Esc Esc shot:again Esc \"Y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto asked = test::read_shot(dir / "shots" / "asked.png");
+    auto still = test::read_shot(dir / "shots" / "still.png");
+    auto after = test::read_shot(dir / "shots" / "after.png");
+    auto again = test::read_shot(dir / "shots" / "again.png");
+    // "Quit? (Y/N)" is 11 characters of 8 by 8 pixels, one of them a space.
+    EXPECT_EQ(status_pixels(asked, 3), 10 * 64 * 2);
+    EXPECT_EQ(status_pixels(still, 3), 10 * 64 * 2);
+    EXPECT_EQ(status_pixels(after, 3), 0);
+    EXPECT_EQ(status_pixels(after, 5), 224 * 16);
+    EXPECT_EQ(status_pixels(again, 5), 224 * 16);
+}
+
+TEST(StartUp, WrongArtVersionStopsBeforeTheEditScreen) {
+    test::TempDir dir;
+    auto archive = Bytes().i32(2).i32(1).i32(0).i32(0).i16(1).i16(1).u32(0).u8(9).data;
+    test::write_file(dir / "tiles000.art", archive);
+    auto r = test::run_script(dir.path(), "Enter");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Wrong art version"), std::string::npos);
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), archive);
+    EXPECT_EQ(test::list_files(dir.path()), std::vector<std::string>{"tiles000.art"});
+}
+
+TEST(StartUp, ExhaustedScriptSavesNothing) {
+    test::TempDir dir;
+    auto r = test::run_script(dir.path(), "Enter");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("script ended"), std::string::npos);
+    EXPECT_TRUE(test::list_files(dir.path()).empty());
+}
+
+TEST(StartUp, ReadsThePaletteAndTileZero) {
+    test::TempDir dir;
+    test::write_file(dir / "palette.dm1", interface_palette());
+    auto archive = Bytes().i32(1).i32(1).i32(0).i32(1).i16(3).i16(0).i16(2).i16(0).u32(0).u32(0)
+                       .repeat(7, 6).data;
+    test::write_file(dir / "tiles000.art", archive);
+    HeadlessPlatform p;
+    p.push_key(' ');
+    Editor ed(p, dir.str());
+    start_up(ed, std::nullopt);
+    EXPECT_EQ(ed.colours.background, 1);
+    EXPECT_EQ(ed.colours.text, 2);
+    EXPECT_EQ(ed.colours.status_text, 3);
+    EXPECT_EQ(ed.colours.status_background, 5);
+    EXPECT_EQ(ed.colours.directory, 6);
+    EXPECT_EQ(ed.palette.translation[7], 7);
+    EXPECT_EQ(ed.edit.width, 3);
+    EXPECT_EQ(ed.view.cursor_x, 1);
+    EXPECT_EQ(ed.view.cursor_y, 1);
+    EXPECT_EQ(ed.vga.dac()[5], (Rgb666{32, 16, 12}));
+}
+
+TEST(StartUp, NoPaletteLeavesEverythingBlack) {
+    test::TempDir dir;
+    HeadlessPlatform p;
+    p.push_key(' ');
+    Editor ed(p, dir.str());
+    start_up(ed, std::nullopt);
+    EXPECT_EQ(ed.colours.text, 0);
+    EXPECT_EQ(ed.palette.translation[7], 0);
+    EXPECT_EQ(ed.vga.dac()[15], (Rgb666{0, 0, 0}));
+}
+
+TEST(StartUp, PoolThatCannotBeHadEndsWithAMessage) {
+    test::TempDir dir;
+    HeadlessPlatform p;
+    p.push_key(' ');
+    p.set_largest_block(4095);
+    EXPECT_EQ(run_editor(p, dir.str(), std::nullopt), 0);
+    EXPECT_NE(p.stdout_text().find("Not enough memory for the tile pool.\n"), std::string::npos);
+}
+
+TEST(MainLoop, ExtendedKeysNeverReachOrdinaryCommands) {
+    // Scan code 0x47 (Home) is the code of "G": it must not open the goto
+    // prompt, which would take the Esc and leave the "y" unread.
+    test::TempDir dir;
+    HeadlessPlatform p;
+    p.push_keys({' ', 0, 0x47, 27, 'y'});
+    EXPECT_EQ(run_editor(p, dir.str(), std::nullopt), 0);
+    EXPECT_EQ(p.keys_left(), 0u);
+}
+
+TEST(MainLoop, ShutdownStoresAndSavesTheTile) {
+    test::TempDir dir;
+    auto archive = Bytes().i32(1).i32(1).i32(0).i32(0).i16(1).i16(2).u32(0).u8(4).u8(5).data;
+    test::write_file(dir / "tiles000.art", archive);
+    HeadlessPlatform p;
+    p.push_keys({' ', 27, 'y', 'y'});
+    Editor ed(p, dir.str());
+    start_up(ed, std::nullopt);
+    ed.edit.at(0, 1) = 66;
+    ed.edit.state = EditState::edited;
+    main_loop(ed);
+    shut_down(ed);
+    EXPECT_EQ(p.keys_left(), 0u);
+    auto expected = archive;
+    // The tile count word stays 1: tile 0 is the highest tile of 2 pixels.
+    expected.back() = 66;
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), expected);
+    EXPECT_EQ(ed.vga.mode(), 3);
+}
+
+} // namespace

@@ -1,0 +1,595 @@
+// The archive files, the tile pool and the edit buffer transfer.
+
+#include "archive/tile_archive.h"
+#include "platform/headless_platform.h"
+#include "shell/startup.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sys/stat.h>
+
+using namespace tessery;
+using test::Bytes;
+
+namespace {
+
+struct TileSpec {
+    int width = 0;
+    int height = 0;
+    uint32_t attribute = 0;
+    // Column by column; empty for an empty tile.
+    std::vector<uint8_t> pixels;
+};
+
+// A tile whose every pixel differs from its neighbours, so that a row/column
+// swap or a shifted copy shows.
+TileSpec patterned(int width, int height, uint8_t seed, uint32_t attribute = 0) {
+    TileSpec t{width, height, attribute, {}};
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            t.pixels.push_back(static_cast<uint8_t>(seed + 7 * x + 31 * y));
+        }
+    }
+    return t;
+}
+
+// The archive file, built from the format's own description.
+std::vector<uint8_t> archive_bytes(int32_t first, int32_t last, int32_t count_word,
+                                   const std::map<int, TileSpec>& tiles, int32_t version = 1) {
+    auto spec = [&](int t) {
+        auto it = tiles.find(t);
+        return it == tiles.end() ? TileSpec{} : it->second;
+    };
+    Bytes b;
+    b.i32(version).i32(count_word).i32(first).i32(last);
+    for (int t = first; t <= last; ++t) {
+        b.i16(static_cast<int16_t>(spec(t).width));
+    }
+    for (int t = first; t <= last; ++t) {
+        b.i16(static_cast<int16_t>(spec(t).height));
+    }
+    for (int t = first; t <= last; ++t) {
+        b.u32(spec(t).attribute);
+    }
+    for (int t = first; t <= last; ++t) {
+        b.append(spec(t).pixels);
+    }
+    return b.data;
+}
+
+// A fresh editor in a directory, started as far as the archive of tile 0.
+struct Art {
+    test::TempDir dir;
+    HeadlessPlatform platform;
+    std::unique_ptr<Editor> ed;
+
+    void start(size_t largest_block = SIZE_MAX) {
+        platform.set_largest_block(largest_block);
+        ed = std::make_unique<Editor>(platform, dir.str());
+        ASSERT_TRUE(size_tile_pool(*ed));
+        clear_tile_tables(*ed);
+        scan_archives(*ed);
+        load_archive_of_tile(*ed, 0);
+        fill_edit_buffer(*ed, 0);
+    }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) {
+        test::write_file(dir / name, bytes);
+    }
+    std::vector<uint8_t> read(const std::string& name) { return test::read_file(dir / name); }
+    bool exists(const std::string& name) { return std::filesystem::exists(dir / name); }
+};
+
+TEST(BaseName, ArgumentRules) {
+    EXPECT_EQ(archive_base_name(std::nullopt), "tiles000.art");
+    EXPECT_EQ(archive_base_name("ab"), "ab___000.art");
+    EXPECT_EQ(archive_base_name("sprites"), "sprit000.art");
+    EXPECT_EQ(archive_base_name("Walls"), "Walls000.art");
+    EXPECT_EQ(archive_base_name(""), "_____000.art");
+}
+
+TEST(BaseName, DigitsNameTheArchive) {
+    HeadlessPlatform p;
+    Editor ed(p, "/tmp");
+    ed.base_name = archive_base_name("ab");
+    EXPECT_EQ(archive_file_name(ed, 0), "ab___000.art");
+    EXPECT_EQ(archive_file_name(ed, 7), "ab___007.art");
+    EXPECT_EQ(archive_file_name(ed, 123), "ab___123.art");
+}
+
+TEST(TilePool, Sizing) {
+    struct Case {
+        size_t largest_block;
+        size_t pool;
+        bool tile_memory;
+    };
+    const Case cases[] = {
+        {SIZE_MAX, 16252928, true},
+        {1048576, 1048576, false},
+        {1048576 + 4096, 1048576 + 4096 - 524288, true},
+        {1048575, 1044480, false},  // the next 4 KB step below
+        {4096, 4096, false},
+    };
+    for (const Case& c : cases) {
+        HeadlessPlatform p;
+        p.set_largest_block(c.largest_block);
+        Editor ed(p, "/tmp");
+        ASSERT_TRUE(size_tile_pool(ed)) << c.largest_block;
+        EXPECT_EQ(ed.pool.size, c.pool) << c.largest_block;
+        EXPECT_EQ(ed.pool.has_tile_memory, c.tile_memory) << c.largest_block;
+        EXPECT_EQ(ed.pool.used, 0u);
+    }
+    HeadlessPlatform p;
+    p.set_largest_block(4095);
+    Editor ed(p, "/tmp");
+    EXPECT_FALSE(size_tile_pool(ed));
+}
+
+TEST(ArchiveScan, StopsAtTheFirstMissingNumber) {
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 3, 1, {}));
+    art.write("tiles001.art", archive_bytes(4, 9, 1, {}));
+    art.write("tiles003.art", archive_bytes(10, 12, 1, {}));
+    art.start();
+    EXPECT_EQ(art.ed->archives.count, 2);
+    EXPECT_EQ(art.ed->archives.first[1], 4);
+    EXPECT_EQ(art.ed->archives.last[1], 9);
+    EXPECT_EQ(art.ed->archives.first[2], -1);
+}
+
+TEST(ArchiveScan, FindsNamesInAnyCase) {
+    Art art;
+    art.write("TILES000.ART", archive_bytes(0, 3, 1, {{1, patterned(2, 3, 9)}}));
+    art.start();
+    EXPECT_EQ(art.ed->archives.count, 1);
+    EXPECT_EQ(art.ed->tiles.width[1], 2);
+}
+
+TEST(ArchiveScan, WrongVersionEndsTheProgram) {
+    for (int32_t version : {2, 0, -1}) {
+        Art art;
+        art.write("tiles000.art", archive_bytes(0, 3, 1, {}, version));
+        try {
+            art.start();
+            FAIL() << "no exit for version " << version;
+        } catch (const ProgramExit& e) {
+            EXPECT_EQ(e.status, 0);
+        }
+        EXPECT_EQ(art.platform.stdout_text(), "Wrong art version");
+    }
+    // A header cut short is refused the same way.
+    Art art;
+    art.write("tiles000.art", {1, 0, 0, 0, 0});
+    EXPECT_THROW(art.start(), ProgramExit);
+}
+
+TEST(ArchiveLoad, TablesPositionsAndEditBuffer) {
+    Art art;
+    const TileSpec a = patterned(3, 5, 1, 0x80000047);
+    const TileSpec b = patterned(4, 2, 100, 0x0102FF05);
+    art.write("tiles000.art",
+              archive_bytes(0, 5, 6, {{0, a}, {1, {0, 7, 0x11, {}}}, {2, b}, {4, patterned(1, 1, 50)}}));
+    art.start();
+    Editor& ed = *art.ed;
+    EXPECT_EQ(ed.tiles.width[0], 3);
+    EXPECT_EQ(ed.tiles.height[0], 5);
+    EXPECT_EQ(ed.tiles.attribute[0], 0x80000047u);
+    EXPECT_EQ(ed.tiles.height[1], 7);
+    EXPECT_EQ(ed.tiles.attribute[2], 0x0102FF05u);
+    // The empty tile has no bytes: its neighbours follow each other.
+    EXPECT_EQ(ed.tiles.pixel_position[1], 15u);
+    EXPECT_EQ(ed.tiles.pixel_position[2], 15u);
+    EXPECT_EQ(ed.tiles.pixel_position[3], 23u);
+    EXPECT_EQ(ed.tiles.pixel_position[4], 23u);
+    EXPECT_EQ(ed.pool.used, 24u);
+
+    // Pixel (x, y) of the tile is byte x * height + y of its pixels.
+    EXPECT_EQ(ed.edit.width, 3);
+    EXPECT_EQ(ed.edit.height, 5);
+    for (int x = 0; x < 3; ++x) {
+        for (int y = 0; y < 5; ++y) {
+            EXPECT_EQ(ed.edit.at(x, y), a.pixels[x * 5 + y]) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(ed.edit.at(3, 0), k_transparent);
+    EXPECT_EQ(ed.edit.at(0, 5), k_transparent);
+    EXPECT_EQ(ed.edit.state, EditState::clean);
+
+    fill_edit_buffer(ed, 2);
+    EXPECT_EQ(ed.edit.at(3, 1), b.pixels[3 * 2 + 1]);
+}
+
+TEST(ArchiveLoad, CursorKeptInsideTheTile) {
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 3, 1, {{0, patterned(8, 8, 1)}, {1, patterned(3, 2, 1)}}));
+    art.start();
+    Editor& ed = *art.ed;
+    ed.view.cursor_x = 7;
+    ed.view.cursor_y = -4;
+    fill_edit_buffer(ed, 1);
+    EXPECT_EQ(ed.view.cursor_x, 2);
+    EXPECT_EQ(ed.view.cursor_y, 0);
+    fill_edit_buffer(ed, 2);
+    EXPECT_EQ(ed.view.cursor_x, -1);
+    EXPECT_EQ(ed.view.cursor_y, -1);
+}
+
+TEST(ArchiveSave, StoreThenSaveWritesTheArchiveByteExact) {
+    Art art;
+    const TileSpec a = patterned(3, 5, 1, 0x47);
+    const TileSpec c = patterned(2, 2, 200, 0x8000FF00);
+    art.write("tiles000.art", archive_bytes(0, 3, 3, {{0, a}, {2, c}}));
+    art.start();
+    Editor& ed = *art.ed;
+
+    ed.edit.at(1, 4) = 77;
+    ed.edit.state = EditState::edited;
+    art.platform.push_text("y");
+    ASSERT_EQ(store_edit_buffer(ed, 0), 0);
+    EXPECT_TRUE(ed.archive_changed);
+    ASSERT_EQ(save_current_archive(ed), 0);
+    EXPECT_FALSE(ed.archive_changed);
+
+    TileSpec edited = a;
+    edited.pixels[1 * 5 + 4] = 77;
+    EXPECT_EQ(art.read("tiles000.art"), archive_bytes(0, 3, 3, {{0, edited}, {2, c}}));
+}
+
+TEST(ArchiveSave, ResizedTileMovesItsNeighbours) {
+    Art art;
+    const TileSpec a = patterned(2, 2, 1);
+    const TileSpec b = patterned(3, 1, 60);
+    const TileSpec c = patterned(1, 4, 120, 0x33);
+    art.write("tiles000.art", archive_bytes(0, 2, 3, {{0, a}, {1, b}, {2, c}}));
+    art.start();
+    Editor& ed = *art.ed;
+    ed.current_tile = 1;
+    fill_edit_buffer(ed, 1);
+
+    // Grow tile 1 to 4 by 2: its new pixels are what the edit buffer holds.
+    ed.edit.width = 4;
+    ed.edit.height = 2;
+    ed.edit.at(3, 0) = 9;
+    ed.edit.at(0, 1) = 8;
+    ed.edit.state = EditState::edited;
+    art.platform.push_text("Y");
+    ASSERT_EQ(store_edit_buffer(ed, 1), 0);
+    EXPECT_EQ(ed.tiles.pixel_position[2], 4u + 8u);
+    ASSERT_EQ(save_current_archive(ed), 0);
+
+    TileSpec grown{4, 2, 0, {}};
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 2; ++y) {
+            grown.pixels.push_back(x < 3 && y == 0 ? b.pixels[x] : 255);
+        }
+    }
+    grown.pixels[3 * 2 + 0] = 9;
+    grown.pixels[0 * 2 + 1] = 8;
+    EXPECT_EQ(art.read("tiles000.art"), archive_bytes(0, 2, 3, {{0, a}, {1, grown}, {2, c}}));
+
+    // Shrinking to 0 by 0 empties it and clears its attribute word; 0 by 5
+    // keeps the word.
+    ed.current_tile = 2;
+    fill_edit_buffer(ed, 2);
+    ed.edit.width = 0;
+    ed.edit.height = 5;
+    ed.edit.state = EditState::edited;
+    art.platform.push_text("y");
+    ASSERT_EQ(store_edit_buffer(ed, 2), 0);
+    EXPECT_EQ(ed.tiles.attribute[2], 0x33u);
+    EXPECT_EQ(ed.pool.used, 4u + 8u);
+
+    ed.current_tile = 0;
+    fill_edit_buffer(ed, 0);
+    ed.edit.width = 0;
+    ed.edit.height = 0;
+    ed.edit.state = EditState::edited;
+    ed.tiles.attribute[0] = 0x99;
+    art.platform.push_text("y");
+    ASSERT_EQ(store_edit_buffer(ed, 0), 0);
+    EXPECT_EQ(ed.tiles.attribute[0], 0u);
+    EXPECT_EQ(ed.tiles.pixel_position[1], 0u);
+    EXPECT_EQ(ed.pool.used, 8u);
+    ASSERT_EQ(save_current_archive(ed), 0);
+    EXPECT_EQ(art.read("tiles000.art"),
+              archive_bytes(0, 2, 3, {{1, grown}, {2, TileSpec{0, 5, 0x33, {}}}}));
+}
+
+TEST(ArchiveSave, QuestionIgnoresOtherKeysAndNoDropsTheEdit) {
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 1, 1, {{0, patterned(2, 2, 5)}}));
+    art.start();
+    Editor& ed = *art.ed;
+    ed.edit.at(0, 0) = 1;
+    ed.edit.state = EditState::edited;
+    // Esc, a letter and Alt-2 (whose scan code is the code of "y") are all
+    // ignored; "n" drops the edit.
+    art.platform.push_keys({27, 'x', 0, 0x79, 'n'});
+    EXPECT_EQ(store_edit_buffer(ed, 0), 0);
+    EXPECT_EQ(art.platform.keys_left(), 0u);
+    EXPECT_EQ(ed.edit.state, EditState::clean);
+    EXPECT_FALSE(ed.archive_changed);
+    EXPECT_EQ(ed.pool.start()[0], patterned(2, 2, 5).pixels[0]);
+
+    // A clean buffer is stored without a question; a grabbed one without one
+    // too, and stays grabbed.
+    EXPECT_EQ(store_edit_buffer(ed, 0), 0);
+    EXPECT_FALSE(ed.archive_changed);
+    ed.edit.at(0, 0) = 3;
+    ed.edit.state = EditState::grabbed;
+    EXPECT_EQ(store_edit_buffer(ed, 0), 0);
+    EXPECT_EQ(ed.edit.state, EditState::grabbed);
+    EXPECT_EQ(ed.pool.start()[0], 3);
+}
+
+TEST(ArchiveSave, TileCountWordRules) {
+    HeadlessPlatform p;
+    Editor ed(p, "/tmp");
+    EXPECT_EQ(compute_tile_count_word(ed), 1);
+    for (int t = 0; t <= 10; ++t) {
+        ed.tiles.width[t] = 1;
+        ed.tiles.height[t] = 1;
+    }
+    EXPECT_EQ(compute_tile_count_word(ed), 1);
+    ed.tiles.width[11] = 1;
+    ed.tiles.height[11] = 2;
+    EXPECT_EQ(compute_tile_count_word(ed), 12);
+    ed.tiles.width[4095] = 0;
+    ed.tiles.height[4095] = 5;
+    EXPECT_EQ(compute_tile_count_word(ed), 4096);
+    ed.tiles.width[4096] = 64;
+    ed.tiles.height[4096] = 64;
+    EXPECT_EQ(compute_tile_count_word(ed), 4096);
+}
+
+TEST(ArchivePool, RoomLimits) {
+    // A 1 MB pool: growing a tile so that the pool is exactly full is
+    // accepted, one byte more is not.
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 2, 1, {{0, patterned(1024, 512, 3)},
+                                                      {1, patterned(1024, 511, 4)},
+                                                      {2, patterned(1, 1, 5)}}));
+    art.start(1048576);
+    Editor& ed = *art.ed;
+    ASSERT_EQ(ed.pool.size, 1048576u);
+    ASSERT_EQ(ed.pool.used, 1048576u - 1023u);
+    EXPECT_EQ(resize_tile_room(ed, 2, 1, 1, 1, 1025), -1);
+    EXPECT_EQ(ed.pool.used, 1048576u - 1023u);
+    ASSERT_EQ(resize_tile_room(ed, 2, 1, 1, 1, 1024), 0);
+    EXPECT_EQ(ed.pool.used, 1048576u);
+    ASSERT_EQ(resize_tile_room(ed, 2, 1, 1024, 1, 1), 0);
+
+    // A store that cannot get its room keeps the tile and the edit.
+    ed.current_tile = 1;
+    fill_edit_buffer(ed, 1);
+    ed.edit.height = 512;
+    ed.edit.at(0, 511) = 1;
+    ed.edit.state = EditState::edited;
+    art.platform.push_text("y");
+    EXPECT_EQ(store_edit_buffer(ed, 1), -1);
+    EXPECT_EQ(ed.edit.state, EditState::edited);
+    EXPECT_EQ(ed.tiles.height[1], 511);
+    EXPECT_EQ(ed.pool.used, 1048576u - 1023u);
+}
+
+TEST(ArchivePool, PixelDataMustBeSmallerThanThePoolAtLoad) {
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 1, 1, {{0, patterned(1024, 512, 3)},
+                                                      {1, patterned(1024, 512, 4)}}));
+    try {
+        art.start(1048576);
+        FAIL() << "loaded a full pool";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.status, 0);
+    }
+    EXPECT_NE(art.platform.stdout_text().find("Not enough memory to fit artwork data.\n"),
+              std::string::npos);
+}
+
+TEST(ArchivePool, TileMemoryGivenUpWhenAnArchiveDoesNotFit) {
+    // A block of 1 MB and 4 KB: 528 KB of pool and a tile memory. An
+    // archive of 600 KB takes the tile memory back.
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 1, 1, {{0, patterned(1024, 512, 3)},
+                                                      {1, patterned(1024, 80, 4)}}));
+    art.start(1048576 + 4096);
+    EXPECT_FALSE(art.ed->pool.has_tile_memory);
+    EXPECT_EQ(art.ed->pool.size, 1048576u + 4096u);
+}
+
+TEST(ArchiveAppend, PagingPastTheLastArchive) {
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 3, 1, {{3, patterned(2, 2, 1)}}));
+    art.write("tiles001.art", archive_bytes(4, 5, 1, {{5, patterned(1, 3, 2)}}));
+    art.start();
+    Editor& ed = *art.ed;
+    load_archive_of_tile(ed, 6);
+    EXPECT_EQ(ed.archives.count, 3);
+    EXPECT_EQ(ed.archives.current, 2);
+    EXPECT_EQ(ed.archives.first[2], 6);
+    EXPECT_EQ(ed.archives.last[2], 9);  // as many tiles as archive 0
+    EXPECT_EQ(ed.pool.used, 0u);
+    fill_edit_buffer(ed, 6);
+    EXPECT_EQ(ed.edit.width, 0);
+
+    // Paging away without storing writes no file; paging back finds it empty.
+    load_archive_of_tile(ed, 5);
+    EXPECT_FALSE(art.exists("tiles002.art"));
+    EXPECT_EQ(ed.tiles.height[5], 3);
+    load_archive_of_tile(ed, 7);
+    EXPECT_EQ(ed.archives.count, 3);
+    EXPECT_EQ(ed.tiles.width[7], 0);
+}
+
+TEST(ArchiveAppend, AppendedArchiveEndsAtTheLastTile) {
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 4095, 1, {}));
+    art.write("tiles001.art", archive_bytes(4096, 6000, 1, {}));
+    art.start();
+    load_archive_of_tile(*art.ed, 6001);
+    EXPECT_EQ(art.ed->archives.first[2], 6001);
+    EXPECT_EQ(art.ed->archives.last[2], 6143);
+}
+
+TEST(ArchiveAppend, JumpFarAheadStretchesTheNewArchive) {
+    Art art;
+    art.start();
+    Editor& ed = *art.ed;
+    load_archive_of_tile(ed, 6143);
+    EXPECT_EQ(ed.archives.count, 2);
+    EXPECT_EQ(ed.archives.first[1], 256);
+    EXPECT_EQ(ed.archives.last[1], 6143);
+    ed.current_tile = 6143;
+    fill_edit_buffer(ed, 6143);
+    ed.edit.width = 1;
+    ed.edit.height = 2;
+    ed.edit.at(0, 0) = 5;
+    ed.edit.at(0, 1) = 6;
+    ed.edit.state = EditState::edited;
+    art.platform.push_text("y");
+    ASSERT_EQ(store_edit_buffer(ed, 6143), 0);
+    ASSERT_EQ(save_current_archive(ed), 0);
+    // Tiles from 4096 on never raise the tile count word.
+    EXPECT_EQ(art.read("tiles001.art"), archive_bytes(256, 6143, 1, {{6143, TileSpec{1, 2, 0, {5, 6}}}}));
+}
+
+TEST(ArchiveEmpty, NoArchiveGivesAnEmptyArchiveZero) {
+    Art art;
+    art.start();
+    Editor& ed = *art.ed;
+    EXPECT_EQ(ed.archives.count, 1);
+    EXPECT_EQ(ed.archives.first[0], 0);
+    EXPECT_EQ(ed.archives.last[0], 255);
+    EXPECT_EQ(ed.edit.width, 0);
+
+    ed.edit.width = 2;
+    ed.edit.height = 3;
+    ed.edit.at(1, 2) = 42;
+    ed.edit.at(0, 0) = 7;
+    ed.edit.state = EditState::edited;
+    art.platform.push_text("y");
+    ASSERT_EQ(store_edit_buffer(ed, 0), 0);
+    ASSERT_EQ(save_current_archive(ed), 0);
+    TileSpec t{2, 3, 0, {7, 255, 255, 255, 255, 42}};
+    EXPECT_EQ(art.read("tiles000.art"), archive_bytes(0, 255, 1, {{0, t}}));
+}
+
+TEST(ArchiveSave, HeaderRefreshRewritesOnlyTheOtherHeaders) {
+    Art art;
+    const auto second = archive_bytes(4, 5, 1, {{5, patterned(3, 3, 2)}});
+    art.write("tiles000.art", archive_bytes(0, 3, 1, {{3, patterned(2, 2, 1)}}));
+    art.write("tiles001.art", second);
+    art.start();
+    Editor& ed = *art.ed;
+    ed.tiles.width[2] = 4;
+    ed.tiles.height[2] = 0;
+    ed.archive_changed = true;
+    ed.header_refresh = true;
+    ASSERT_EQ(save_current_archive(ed), 0);
+    EXPECT_FALSE(ed.header_refresh);
+    auto expected = second;
+    // The new tile count word; everything else as it was.
+    expected[4] = 4;
+    EXPECT_EQ(art.read("tiles001.art"), expected);
+}
+
+TEST(ArchiveSave, FailedSaveKeepsTheOldFileAndTheChange) {
+    Art art;
+    const auto original = archive_bytes(0, 1, 1, {{0, patterned(2, 2, 1)}});
+    art.write("tiles000.art", original);
+    art.start();
+    Editor& ed = *art.ed;
+    ed.edit.at(0, 0) = 99;
+    ed.edit.state = EditState::edited;
+    art.platform.push_text("y");
+    ASSERT_EQ(store_edit_buffer(ed, 0), 0);
+
+    // A directory in the archive's place cannot be replaced.
+    std::filesystem::rename(art.dir / "tiles000.art", art.dir / "kept.art");
+    std::filesystem::create_directory(art.dir / "tiles000.art");
+    test::write_file(art.dir / "tiles000.art" / "x", {1});
+    EXPECT_EQ(save_current_archive(ed), -1);
+    EXPECT_TRUE(ed.archive_changed);
+    EXPECT_NE(art.platform.stdout_text().find("SAVE UNSUCCESSFUL!\n"), std::string::npos);
+
+    std::filesystem::remove_all(art.dir / "tiles000.art");
+    std::filesystem::rename(art.dir / "kept.art", art.dir / "tiles000.art");
+    ASSERT_EQ(save_current_archive(ed), 0);
+    auto expected = original;
+    expected[16 + 8 * 2] = 99;
+    EXPECT_EQ(art.read("tiles000.art"), expected);
+}
+
+TEST(ArchiveDamage, DamagedArchivesAreNeverWrittenOver) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    auto short_pixels = archive_bytes(0, 1, 1, {{0, patterned(4, 4, 1)}});
+    short_pixels.resize(short_pixels.size() - 3);
+    const Case cases[] = {
+        {"negative width", archive_bytes(0, 1, 1, {{0, TileSpec{-3, 4, 0, {}}}})},
+        {"oversized tile", archive_bytes(0, 1, 1, {{0, TileSpec{1025, 1, 0, {}}}})},
+        {"short pixel area", short_pixels},
+        {"tables cut short", std::vector<uint8_t>(short_pixels.begin(), short_pixels.begin() + 20)},
+    };
+    for (const Case& c : cases) {
+        Art art;
+        art.write("tiles000.art", c.bytes);
+        art.start();
+        Editor& ed = *art.ed;
+        EXPECT_TRUE(ed.archives.damaged[0]) << c.what;
+        ed.edit.width = 1;
+        ed.edit.height = 1;
+        ed.edit.state = EditState::edited;
+        art.platform.push_text("y");
+        store_edit_buffer(ed, 0);
+        EXPECT_EQ(save_current_archive(ed), -1) << c.what;
+        EXPECT_EQ(art.read("tiles000.art"), c.bytes) << c.what;
+    }
+}
+
+TEST(ArchiveDamage, RangeThatDisagreesWithTheScan) {
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 3, 1, {}));
+    art.write("tiles001.art", archive_bytes(4, 7, 1, {{4, patterned(2, 2, 1)}}));
+    art.start();
+    // The file changes under the running editor.
+    const auto changed = archive_bytes(4, 9, 1, {{4, patterned(2, 2, 1)}});
+    art.write("tiles001.art", changed);
+    load_archive_of_tile(*art.ed, 4);
+    EXPECT_TRUE(art.ed->archives.damaged[1]);
+    EXPECT_EQ(art.ed->tiles.width[4], 0);
+    art.ed->archive_changed = true;
+    EXPECT_EQ(save_current_archive(*art.ed), -1);
+    EXPECT_EQ(art.read("tiles001.art"), changed);
+}
+
+TEST(ArchiveDamage, LaterWrongVersionLeavesNothingToWrite) {
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 3, 1, {{0, patterned(2, 2, 1)}}));
+    art.write("tiles001.art", archive_bytes(4, 7, 1, {}));
+    art.start();
+    const auto refused = archive_bytes(4, 7, 1, {}, 2);
+    art.write("tiles001.art", refused);
+    EXPECT_EQ(load_archive_of_tile(*art.ed, 5), -1);
+    EXPECT_EQ(art.ed->pool.used, 0u);
+    art.ed->archive_changed = true;
+    save_current_archive(*art.ed);
+    EXPECT_EQ(art.read("tiles001.art"), refused);
+}
+
+TEST(ArchiveSave, KeepsPermissionBits) {
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 1, 1, {}));
+    chmod((art.dir / "tiles000.art").c_str(), 0640);
+    art.start();
+    art.ed->archive_changed = true;
+    ASSERT_EQ(save_current_archive(*art.ed), 0);
+    struct stat st {};
+    stat((art.dir / "tiles000.art").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+} // namespace
