@@ -5,6 +5,7 @@
 #include "import/tile_capture.h"
 #include "platform/headless_platform.h"
 #include "shell/display.h"
+#include "shell/edit_view.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -365,6 +366,26 @@ TEST_F(TileCaptureTest, ImageMagickReadsTheCaptureWithItsPixelsAndPalette) {
                 }
             }
         }
+    }
+}
+
+TEST_F(TileCaptureTest, CommandHidesTheCursorOnlyWhileCapturing) {
+    set_tile(3, 2, [](int x, int y) { return 40 + x + 3 * y; });
+    ed.view.cursor_x = 1;
+    ed.view.cursor_y = 1;
+    tessery::show_cursor(ed);
+    std::array<std::vector<uint8_t>, 4> shown;
+    for (int p = 0; p < 4; ++p) {
+        shown[p].assign(ed.vga.plane(p), ed.vga.plane(p) + tessery::Vga::k_plane_bytes);
+    }
+    tessery::capture_command(ed);
+    Bytes want;
+    want.append(header(3, 2)).u8(40).u8(41).u8(42).u8(43).u8(44).u8(45).append(trailer(dac));
+    EXPECT_EQ(test::read_file(dir / "capt0000.pcx"), want.data);
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(
+            std::vector<uint8_t>(ed.vga.plane(p), ed.vga.plane(p) + tessery::Vga::k_plane_bytes),
+            shown[p]);
     }
 }
 

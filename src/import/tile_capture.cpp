@@ -2,6 +2,7 @@
 
 #include "import/file_list.h"
 #include "shell/display.h"
+#include "shell/edit_view.h"
 
 #include <algorithm>
 #include <array>
@@ -149,6 +150,12 @@ bool tile_capture(Editor& ed) {
         return false;
     }
     return true;
+}
+
+void capture_command(Editor& ed) {
+    hide_cursor(ed);
+    tile_capture(ed);
+    show_cursor(ed);
 }
 
 } // namespace tessery

@@ -24,4 +24,8 @@ std::string capture_file_name(int number);
 // tile is encoded. Changes the file list. True when the file was written.
 bool tile_capture(Editor& ed);
 
+// The command of the keys b, B and F12: the cursor hidden, the tile
+// captured, the cursor shown again.
+void capture_command(Editor& ed);
+
 } // namespace tessery
