@@ -137,10 +137,43 @@ struct EditTools {
     std::unique_ptr<uint8_t[]> transparent_table;
 };
 
+// One entry of the file list: the name as the directory search returns it
+// (the real name, so that it opens) and whether it is a subdirectory.
+struct FileListEntry {
+    std::string name;
+    bool directory = false;
+};
+
+// The file list holds at most this many entries.
+constexpr int k_file_list_limit = 256;
+
+// Picture import: the picture last loaded onto the picture surface (display
+// memory seen as 1024 by 256 pixels), its colours and their colour map, and
+// the file list and picture directory of the file selector.
+struct ImportState {
+    // The size of the last picture whose header a reader read; it may exceed
+    // the surface. Left as it was by a load that reads no header.
+    int32_t picture_width = 0;
+    int32_t picture_height = 0;
+    // The hardware palette as the last load left it: 6-bit red, green, blue.
+    std::array<uint8_t, 768> picture_palette{};
+    // Entry c is the palette index a grab writes for picture colour c.
+    std::array<uint8_t, 256> colour_map{};
+    // Entries in the order found, then sorted; never more than
+    // k_file_list_limit.
+    std::vector<FileListEntry> file_list;
+    // Where the file selector opens: an absolute path with '/', "/" for the
+    // root. The home directory at start-up.
+    std::string picture_directory;
+    // The index of the entry the file selector returned last.
+    int remembered_selection = 0;
+};
+
 struct Editor {
     Editor(Platform& platform, std::string home_directory)
         : platform(platform), fs(std::move(home_directory)) {
         platform.attach_display(vga);
+        import.picture_directory = fs.home();
     }
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
@@ -180,6 +213,8 @@ struct Editor {
     int mouse_dx = 0;
     int mouse_dy = 0;
     uint16_t mouse_buttons = 0;
+
+    ImportState import;
 };
 
 } // namespace tessery

@@ -1,0 +1,43 @@
+#include "import/file_list.h"
+
+#include "shell/display.h"
+
+#include <algorithm>
+
+namespace tessery {
+
+bool list_files(Editor& ed, std::string_view pattern) {
+    const bool subdirectories = pattern == k_subdirectory_pattern;
+    std::vector<DirEntry> found =
+        subdirectories ? ed.fs.find("*.*", dos_attribute::k_directory) : ed.fs.find(pattern, 0);
+    if (found.empty()) {
+        return false;
+    }
+    auto& list = ed.import.file_list;
+    for (const DirEntry& entry : found) {
+        // A search with the directory bit lists files as well.
+        if (subdirectories && !entry.directory) {
+            continue;
+        }
+        if (entry.name == ".") {
+            continue;
+        }
+        if (list.size() < static_cast<size_t>(k_file_list_limit)) {
+            list.push_back(FileListEntry{entry.name, subdirectories});
+        } else {
+            show_status(ed, "Too many files! (max=256)");
+        }
+    }
+    return true;
+}
+
+void sort_file_list(Editor& ed) {
+    // Names in one directory are distinct, so the order is total and the
+    // sort's stability does not show.
+    std::stable_sort(ed.import.file_list.begin(), ed.import.file_list.end(),
+                     [](const FileListEntry& a, const FileListEntry& b) {
+                         return Dosfs::dos_less(a.name, b.name);
+                     });
+}
+
+} // namespace tessery

@@ -1,0 +1,31 @@
+#pragma once
+
+// Saving the tile being edited, as the edit buffer holds it, to the next
+// numbered PCX picture "captNNNN.pcx" of the current directory: a 256-colour
+// PCX with the hardware palette appended, which the PCX reader reads back at
+// its true size.
+
+#include "shell/editor.h"
+
+#include <string>
+
+namespace tessery {
+
+// The capture file name of a number from 0 to 9999: "capt0042.pcx".
+std::string capture_file_name(int number);
+
+// Writes the next capture, one more than the highest "captNNNN.pcx" (four
+// digits) in the current directory, replacing nothing. Refused, with the
+// reason on the status line, when the directory holds 256 or more captures
+// ("MAXIMUM FILES is 256!"), when the next number would pass 9999 ("Capture
+// numbers used up!"), when the next name is taken ("captNNNN.pcx already
+// exists") or when the file cannot be written ("Cannot write captNNNN.pcx").
+// The speaker sounds, in whatever tone its timer channel last had, while the
+// tile is encoded. Changes the file list. True when the file was written.
+bool tile_capture(Editor& ed);
+
+// The command of the keys b, B and F12: the cursor hidden, the tile
+// captured, the cursor shown again.
+void capture_command(Editor& ed);
+
+} // namespace tessery
