@@ -396,3 +396,42 @@ TEST(CaptureFileName, FourDigits) {
 }
 
 } // namespace
+
+namespace {
+
+// F12 and "b" through the real executable: two numbered files, each the tile
+// as the PCX layout describes it, with the palette the screen shows.
+TEST(CaptureScenario, F12AndBWriteNumberedPictures) {
+    test::TempDir dir;
+    test::Bytes palette;
+    for (int c = 0; c < 256; ++c) {
+        palette.u8(static_cast<uint8_t>(c % 64)).u8(static_cast<uint8_t>(c * 3 % 64)).u8(static_cast<uint8_t>(c * 7 % 64));
+    }
+    palette.repeat(0, 8192);
+    test::write_file(dir / "palette.dm1", palette.data);
+    // Tile 0: 3 by 2, column by column.
+    test::write_file(dir / "tiles000.art", test::Bytes().i32(1).i32(1).i32(0).i32(0).i16(3).i16(2)
+                                               .u32(0).u8(1).u8(2).u8(3).u8(3).u8(200).u8(4).data);
+    test::write_file(dir / "capt0007.pcx", {1});
+    auto r = test::run_script(dir.path(), "Space F12 \"b\" Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    test::Bytes expected;
+    expected.u8(0x0A).u8(5).u8(1).u8(8).u16(0).u16(0).u16(2).u16(1).u16(3).u16(2);
+    for (int k = 0; k < 16; ++k) {
+        expected.u8(8 * k).u8(8 * k).u8(8 * k);
+    }
+    expected.u8(0).u8(1).u16(3).u16(0).repeat(0, 58);
+    // Row 0: 1, 3, 200 (a colour of 0xC0 or more goes as a run of one);
+    // row 1: 2, 3, 4.
+    expected.u8(1).u8(3).u8(0xC1).u8(200).u8(2).u8(3).u8(4);
+    expected.u8(0x0C);
+    for (size_t i = 0; i < 768; ++i) {
+        expected.u8(static_cast<uint8_t>(palette.data[i] << 2));
+    }
+    EXPECT_EQ(test::read_file(dir / "capt0008.pcx"), expected.data);
+    EXPECT_EQ(test::read_file(dir / "capt0009.pcx"), expected.data);
+    EXPECT_FALSE(std::filesystem::exists(dir / "capt0010.pcx"));
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "edit/region.h"
 #include "edit/shade_filters.h"
 #include "edit/size_commands.h"
+#include "import/tile_capture.h"
 #include "platform/keys.h"
 #include "shell/navigation.h"
 
@@ -31,7 +32,9 @@ constexpr KeyBinding k_table[] = {
     {"PgDn",   true,  {key::k_pgdn},   1, next_tile},
     {"Delete", true,  {key::k_delete}, 1, empty_tile},
     {"Alt-2",  true,  {key::k_alt_2},  1, make_tile_32},
+    {"F12",    true,  {key::k_f12},    1, capture_command},
     // Ordinary keys.
+    {"b, B",   false, {'b', 'B'},      2, capture_command},
     {"t, T",   false, {'t', 'T'},      2, switch_trail_mode},
     {"Space, or any key in trail mode",
                false, {key::k_space},  1, paint_under_cursor, trail_mode_on},
