@@ -593,3 +593,65 @@ TEST(ArchiveSave, KeepsPermissionBits) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ArchiveScan, RangesThatDoNotFollowOnAreKeptSaneAndNeverWritten) {
+    struct Case {
+        const char* what;
+        int32_t first;
+        int32_t last;
+    };
+    const Case cases[] = {
+        {"gap after archive 0", 6, 9},
+        {"overlap", 2, 9},
+        {"last before first", 4, 3},
+        {"negative", -5, -1},
+        {"past the last tile", 4, 6144},
+    };
+    for (const Case& c : cases) {
+        Art art;
+        art.write("tiles000.art", archive_bytes(0, 3, 1, {}));
+        const auto second = archive_bytes(c.first, std::max(c.first, c.last), 1, {});
+        auto bytes = second;
+        for (int i = 0; i < 4; ++i) {
+            bytes[12 + i] = static_cast<uint8_t>(static_cast<uint32_t>(c.last) >> (8 * i));
+        }
+        art.write("tiles001.art", bytes);
+        art.start();
+        Editor& ed = *art.ed;
+        EXPECT_EQ(ed.archives.count, 2) << c.what;
+        EXPECT_EQ(ed.archives.first[1], 4) << c.what;
+        EXPECT_GE(ed.archives.last[1], 4) << c.what;
+        EXPECT_TRUE(ed.archives.damaged[1]) << c.what;
+        load_archive_of_tile(ed, 4);
+        ed.archive_changed = true;
+        EXPECT_EQ(save_current_archive(ed), -1) << c.what;
+        EXPECT_EQ(art.read("tiles001.art"), bytes) << c.what;
+    }
+}
+
+// Found by the fuzz harness: last tile numbers far below the first and far
+// beyond the last tile.
+TEST(ArchiveScan, FuzzFoundRanges) {
+    for (const char* name : {"archive-negative-last.art", "archive-huge-last.art"}) {
+        Art art;
+        const auto bytes = test::read_file(std::string(TESSERY_TEST_DATA) + "/" + name);
+        art.write("tiles000.art", bytes);
+        art.platform.push_text("y");
+        art.start();
+        Editor& ed = *art.ed;
+        EXPECT_EQ(ed.archives.first[0], 0) << name;
+        EXPECT_LT(ed.archives.last[0], k_tile_count) << name;
+        EXPECT_TRUE(ed.archives.damaged[0]) << name;
+        ed.edit.width = 3;
+        ed.edit.height = 2;
+        ed.edit.state = EditState::edited;
+        store_edit_buffer(ed, 0);
+        save_current_archive(ed);
+        load_archive_of_tile(ed, ed.archives.last[0] + 1);
+        EXPECT_EQ(art.read("tiles000.art"), bytes) << name;
+    }
+}
+
+} // namespace

@@ -195,8 +195,23 @@ void scan_archives(Editor& ed) {
         }
         ed.archives.version_word = 1;
         ed.archives.tile_count_word = get_i32(header + 4);
-        ed.archives.first[n] = get_i32(header + 8);
-        ed.archives.last[n] = get_i32(header + 12);
+        int32_t first = get_i32(header + 8);
+        int32_t last = get_i32(header + 12);
+        // Archives follow each other without gaps and end by the last tile
+        // number. One whose range does not is kept in the table, so that its number is never used for a new
+        // archive, but with a range that keeps the lookups sane; it is never
+        // written over.
+        const int32_t expected = n == 0 ? first : ed.archives.last[n - 1] + 1;
+        if (first != expected || !valid_range(first, last)) {
+            ed.archives.damaged[n] = true;
+            first = n == 0 ? 0 : ed.archives.last[n - 1] + 1;
+            if (first >= k_tile_count) {
+                break;
+            }
+            last = std::clamp(last, first, k_tile_count - 1);
+        }
+        ed.archives.first[n] = first;
+        ed.archives.last[n] = last;
         ed.archives.count = n + 1;
     }
 }
