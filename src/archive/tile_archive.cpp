@@ -43,6 +43,36 @@ size_t tile_bytes(const Editor& ed, int tile) {
     return w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0;
 }
 
+// Tiles are stored column by column and the edit buffer holds rows of 1024
+// bytes. Going a few columns at a time keeps both sides' accesses close
+// together in memory, which a column-at-a-time walk of the edit buffer does
+// not.
+constexpr int k_column_block = 16;
+
+void copy_columns_to_rows(const uint8_t* columns, uint8_t* rows, int width, int height) {
+    for (int x0 = 0; x0 < width; x0 += k_column_block) {
+        const int x1 = std::min(x0 + k_column_block, width);
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = rows + static_cast<size_t>(y) * k_edit_columns;
+            for (int x = x0; x < x1; ++x) {
+                row[x] = columns[static_cast<size_t>(x) * height + y];
+            }
+        }
+    }
+}
+
+void copy_rows_to_columns(const uint8_t* rows, uint8_t* columns, int width, int height) {
+    for (int x0 = 0; x0 < width; x0 += k_column_block) {
+        const int x1 = std::min(x0 + k_column_block, width);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = rows + static_cast<size_t>(y) * k_edit_columns;
+            for (int x = x0; x < x1; ++x) {
+                columns[static_cast<size_t>(x) * height + y] = row[x];
+            }
+        }
+    }
+}
+
 // Tiles F to L of an archive that has no pixels in memory: all empty.
 void set_archive_empty(Editor& ed, int first, int last) {
     for (int t = std::max(first, 0); t <= std::min(last, k_tile_count - 1); ++t) {
@@ -404,12 +434,8 @@ void fill_edit_buffer(Editor& ed, int tile) {
     eb.height = present ? ed.tiles.height[tile] : 0;
     std::fill(eb.pixels.begin(), eb.pixels.end(), k_transparent);
     if (eb.width > 0 && eb.height > 0) {
-        const uint8_t* src = ed.pool.start() + ed.tiles.pixel_position[tile];
-        for (int x = 0; x < eb.width; ++x) {
-            for (int y = 0; y < eb.height; ++y) {
-                eb.at(x, y) = *src++;
-            }
-        }
+        copy_columns_to_rows(ed.pool.start() + ed.tiles.pixel_position[tile], eb.pixels.data(),
+                             eb.width, eb.height);
     }
     eb.state = EditState::clean;
 
@@ -468,12 +494,8 @@ int store_edit_buffer(Editor& ed, int tile) {
         ed.tiles.height[tile] = static_cast<int16_t>(eb.height);
     }
     if (eb.width > 0 && eb.height > 0) {
-        uint8_t* dst = ed.pool.start() + ed.tiles.pixel_position[tile];
-        for (int x = 0; x < eb.width; ++x) {
-            for (int y = 0; y < eb.height; ++y) {
-                *dst++ = eb.at(x, y);
-            }
-        }
+        copy_rows_to_columns(eb.pixels.data(), ed.pool.start() + ed.tiles.pixel_position[tile],
+                             eb.width, eb.height);
     }
     return 0;
 }
