@@ -182,14 +182,26 @@ done
 sleep 0.3
 mouse_report
 [ "$report" = "mouse 0 0 buttons 0" ] || fail "with no button held the mouse reported: $report"
+# Released by Ctrl+F10, and by the window losing the focus.
+release_by_focus() {
+    "$probe" --unfocus && sleep 0.3 && xdotool windowfocus "$window" && sleep 0.3
+}
+for release in "keys ctrl+F10" release_by_focus; do
+    $release
+    sleep 0.3
+    title=$(xdotool getwindowname "$window")
+    [ "$title" = "Tessery" ] || fail "after $release the title is '$title'"
+    xdotool mousemove_relative 30 30
+    sleep 0.3
+    mouse_report
+    [ "$report" = "mouse 0 0 buttons 0" ] || fail "released by $release, the mouse reported: $report"
+    xdotool click 1
+    sleep 0.5
+    title=$(xdotool getwindowname "$window")
+    [ "$title" = "Tessery - Ctrl+F10 releases the mouse" ] || fail "a click after $release did not capture"
+done
 keys ctrl+F10
 sleep 0.3
-title=$(xdotool getwindowname "$window")
-[ "$title" = "Tessery" ] || fail "after Ctrl+F10 the title is '$title'"
-xdotool mousemove_relative 30 30
-sleep 0.3
-mouse_report
-[ "$report" = "mouse 0 0 buttons 0" ] || fail "released, the mouse reported: $report"
 
 # ---- Ticks of about 120 a second.
 report_after t ticks

@@ -4,6 +4,8 @@
 //                                   reports on standard output what it reads
 //   tessery-window-probe --close ID asks X window ID to close, as a window
 //                                   manager's close button does
+//   tessery-window-probe --unfocus  takes the keyboard focus from every
+//                                   window, as switching to another does
 //
 // Reports, one a line: "ready" once the window shows; "key CODE shift FLAGS"
 // for every code read; after the key m "mouse DX DY buttons B" (the motion
@@ -57,6 +59,18 @@ int close_window(const char* id_text) {
     XSync(display, False);
     XCloseDisplay(display);
     return sent != 0 ? 0 : 1;
+}
+
+int take_focus() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "tessery-window-probe: cannot open the display\n");
+        return 1;
+    }
+    XSetInputFocus(display, None, RevertToNone, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return 0;
 }
 
 void put_pixel(Vga& vga, int x, int y, uint8_t colour) {
@@ -132,6 +146,9 @@ void show_text(Vga& vga) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--close") == 0) {
         return close_window(argv[2]);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--unfocus") == 0) {
+        return take_focus();
     }
     tessery::SdlOptions options;
     options.mute = argc == 2 && std::strcmp(argv[1], "--mute") == 0;
