@@ -33,11 +33,17 @@ void split_screen_setup(Editor& ed);
 // Top-left of the screen shows display pixel p = x + y * line width.
 void set_display_start(Editor& ed, uint32_t pixel_offset);
 
-// Mode 3 for shutdown.
+// Mode 3 for shutdown, with the project's own font on the text screen.
 void text_mode_setup(Editor& ed);
 
-// Reads the 1024 font bytes at offset 5376 of tables.dm1; false (font left as
-// it was) when the file cannot be read.
+// The 8 by 8 font of the text screen (1024 bytes, codes 0 to 127). The text
+// screen shows what goes to standard output before the graphics set-up and
+// after shutdown, when the font of tables.dm1 may not be there.
+const uint8_t* project_font();
+
+// Reads the 1024 font bytes at offset 5376 of tables.dm1 into ed.display.font.
+// False when the file cannot be opened (font left as it was) or is too short
+// to hold the whole font (the glyph bytes it does hold are taken).
 bool load_font(Editor& ed);
 
 void put_pixel(Editor& ed, int x, int y, uint8_t colour);
