@@ -138,7 +138,9 @@ void show_text(Vga& vga) {
         std::memcpy(&font[c * 8], rows, 8);
     }
     vga.set_text_font(font.data());
-    vga.teletype("Text screen\r\n");
+    // No cursor: only the text is lit.
+    vga.write_register(tessery::vga_port::k_crtc_index, 0x0A, 0x20);
+    vga.teletype("Text screen");
 }
 
 } // namespace

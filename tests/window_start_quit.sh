@@ -15,6 +15,11 @@ probe=${3:-}
 . "$(dirname "$0")/xvfb_session.sh"
 start_session start-quit
 [ -x "$tessery" ] || fail "no editor at $tessery"
+# The editor runs in the art directory: the programs' paths must not be
+# relative to here.
+tessery=$(readlink -f "$tessery")
+[ -n "$make_demo_art" ] && make_demo_art=$(readlink -f "$make_demo_art")
+[ -n "$probe" ] && probe=$(readlink -f "$probe")
 
 art="$work/art"
 mkdir "$art"
