@@ -250,6 +250,11 @@ tone_then_click() { keys b && sleep 1 && keys c; }
 expect_codes "b, c" "98 99" tone_then_click
 sleep 0.5
 
+# Alt+Enter and F11 switch full screen on and off and give no key. (Last:
+# without a window manager the switch leaves SDL's idea of the window's size
+# wrong.)
+expect_codes "Alt+Enter and F11 twice, then k" "107" keys alt+Return alt+Return F11 F11 k
+
 expect_codes "Esc y" "27 121" keys Escape y
 wait_for 10 grep -qx bye "$out" || fail "the probe did not end on Esc y"
 wait $probe_pid

@@ -1,8 +1,8 @@
 #!/bin/bash
 # The editor in a real window (Xvfb, driven by xdotool): started in an art
 # directory it shows its notice, goes on at a key, and ends with status 0 on
-# Esc then y, writing nothing. Then once more, quitting by closing the window
-# (which asks the same question) and y.
+# Esc then y, writing nothing. Then once more, with no sound device to be
+# had, quitting by closing the window (which asks the same question) and y.
 #
 #   window_start_quit.sh TESSERY_EXE MAKE_DEMO_ART_EXE [PROBE_EXE]
 #
@@ -37,12 +37,13 @@ listing() {
 }
 listing >"$work/before.lst"
 
-# run_editor NAME QUIT: starts the editor, passes the notice, quits with the
-# command QUIT (which gets the window id), answers y and checks the end.
+# run_editor NAME QUIT AUDIO: starts the editor with SDL's audio driver
+# AUDIO, passes the notice, quits with the command QUIT (which gets the
+# window id), answers y and checks the end.
 run_editor() {
-    local name=$1 quit=$2
+    local name=$1 quit=$2 audio=$3
     local stdout="$work/$name-stdout.txt"
-    (cd "$art" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$tessery") \
+    (cd "$art" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=$audio exec "$tessery") \
         >"$stdout" 2>"$work/$name-stderr.log" &
     local pid=$!
     track_process $pid
@@ -77,11 +78,11 @@ run_editor() {
 }
 
 press_esc() { xdotool key Escape; }
-run_editor esc press_esc
+run_editor esc press_esc dummy
 
 if [ -n "$probe" ] && [ -x "$probe" ]; then
     close_window() { "$probe" --close "$1"; }
-    run_editor close close_window
+    run_editor close close_window no-such-driver
 else
     note "no probe given: closing the window is not tried"
 fi
