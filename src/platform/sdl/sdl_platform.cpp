@@ -1,1 +1,389 @@
 #include "platform/sdl/sdl_platform.h"
+
+#include "platform/sdl/sdl_keyboard.h"
+#include "platform/sdl/sdl_screen.h"
+#include "platform/sdl/sdl_sound.h"
+#include "platform/speaker.h"
+#include "platform/vga.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace tessery {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* k_title          = "Tessery";
+constexpr const char* k_captured_title = "Tessery - Ctrl+F10 releases the mouse";
+
+// The adapter's vertical refresh in mode 0x13 and mode 3.
+constexpr int64_t k_frames_per_second = 70;
+constexpr int64_t k_nanoseconds       = 1'000'000'000;
+// A picture that stands still is looked at every this many frames only.
+constexpr uint64_t k_still_frame_step = 4;
+
+// The preview's clock: the interval timer's 1,193,182 Hz divided by 9942.
+constexpr uint64_t k_timer_hz     = 1'193'182;
+constexpr uint64_t k_tick_divisor = 9942;
+
+// Mouse motion counts for a move across the whole picture: the editor halves
+// the counts, and 320 halved counts cross its 320-pixel screen.
+constexpr double k_counts_per_picture_width = 640.0;
+
+uint16_t button_bit(uint8_t sdl_button) {
+    switch (sdl_button) {
+        case SDL_BUTTON_LEFT:
+            return 1;
+        case SDL_BUTTON_RIGHT:
+            return 2;
+        case SDL_BUTTON_MIDDLE:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
+class SdlPlatform final : public Platform {
+  public:
+    SdlPlatform(std::unique_ptr<SdlScreen> screen, const SdlOptions& options)
+        : screen_(std::move(screen)), start_(Clock::now()) {
+        if (!options.mute) {
+            sound_.open();
+        }
+        SDL_StartTextInput();
+        screen_->show(frame_);
+    }
+
+    ~SdlPlatform() override {
+        sound_.close();
+        if (mouse_captured_) {
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+        }
+        screen_.reset();
+        SDL_Quit();
+    }
+
+    void attach_display(const Vga& vga) override { vga_ = &vga; }
+
+    bool key_waiting() override {
+        handle_events();
+        if (keyboard_.key_waiting()) {
+            return true;
+        }
+        // A loop paced by retrace waits polls once between them; waiting
+        // here as well would add a frame to each of its passes.
+        if (frame_number(Clock::now()) == retrace_frame_) {
+            return false;
+        }
+        idle_one_frame();
+        return keyboard_.key_waiting();
+    }
+
+    uint8_t read_key() override {
+        handle_events();
+        while (!keyboard_.key_waiting()) {
+            idle_one_frame();
+        }
+        return keyboard_.read_key();
+    }
+
+    uint8_t shift_state() override {
+        handle_events();
+        const SDL_Keymod modifiers = SDL_GetModState();
+        uint8_t flags              = 0;
+        if (modifiers & KMOD_RSHIFT) {
+            flags |= 0x01;
+        }
+        if (modifiers & KMOD_LSHIFT) {
+            flags |= 0x02;
+        }
+        return flags;
+    }
+
+    void mouse_reset() override {
+        handle_events();
+        motion_x_ = motion_y_ = 0.0;
+    }
+
+    MouseMotion mouse_motion() override {
+        handle_events();
+        // The counters are 16-bit; what does not fit is reported next time.
+        // Fractions of a count stay for the next report too.
+        MouseMotion m;
+        const double x = std::clamp(std::trunc(motion_x_), -32768.0, 32767.0);
+        const double y = std::clamp(std::trunc(motion_y_), -32768.0, 32767.0);
+        m.dx           = static_cast<int16_t>(x);
+        m.dy           = static_cast<int16_t>(y);
+        motion_x_ -= x;
+        motion_y_ -= y;
+        return m;
+    }
+
+    uint16_t mouse_buttons() override {
+        handle_events();
+        return buttons_;
+    }
+
+    void port_out(uint16_t port, uint8_t value) override {
+        speaker_.out(port, value);
+        sound_.update(speaker_);
+    }
+
+    uint8_t port_in(uint16_t port) override { return speaker_.in(port); }
+
+    uint32_t timer_ticks() override {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
+        // Whole seconds and the nanoseconds beyond them are scaled apart so
+        // that nothing overflows; the sum is still the exact whole number
+        // of ticks since the start.
+        const uint64_t seconds      = static_cast<uint64_t>(elapsed) / k_nanoseconds;
+        const uint64_t rest         = static_cast<uint64_t>(elapsed) % k_nanoseconds;
+        const uint64_t timer_counts = seconds * k_timer_hz + rest * k_timer_hz / k_nanoseconds;
+        return static_cast<uint32_t>(timer_counts / k_tick_divisor);
+    }
+
+    void wait_retrace() override {
+        handle_events();
+        const uint64_t frame = frame_number(Clock::now());
+        present();
+        presented_frame_             = frame;
+        const Clock::time_point next = frame_start(frame + 1);
+        while (Clock::now() < next) {
+            wait_for_events(next);
+        }
+        retrace_frame_ = frame + 1;
+    }
+
+    void write_stdout(std::string_view text) override {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+
+    std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) override {
+        return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_bytes]());
+    }
+
+  private:
+    // Frames begin at fixed times from the start, so that waiting for them
+    // never drifts however late a wait returns.
+    uint64_t frame_number(Clock::time_point t) const {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - start_).count();
+        return static_cast<uint64_t>(std::max<int64_t>(ns, 0)) * k_frames_per_second /
+               k_nanoseconds;
+    }
+
+    Clock::time_point frame_start(uint64_t frame) const {
+        // Rounded up, so that the frame number of this moment is frame.
+        const uint64_t ns = (frame * k_nanoseconds + k_frames_per_second - 1) / k_frames_per_second;
+        return start_ + std::chrono::nanoseconds(ns);
+    }
+
+    // With no key to hand: shows the picture once per frame and sleeps until
+    // an event comes or the frame ends, so that an editor spinning on key
+    // polls costs next to nothing. Once the picture has stood still for a
+    // while with no input, it is composed only every few frames.
+    void idle_one_frame() {
+        const uint64_t frame = frame_number(Clock::now());
+        const bool still     = still_frames_ >= k_frames_per_second;
+        if (frame != presented_frame_ &&
+            (!still || frame >= presented_frame_ + k_still_frame_step)) {
+            present();
+            presented_frame_ = frame;
+        }
+        wait_for_events(frame_start(frame + 1));
+    }
+
+    void present() {
+        if (vga_ != nullptr) {
+            vga_->compose(frame_);
+        }
+        if (screen_->show(frame_)) {
+            still_frames_ = 0;
+        } else if (still_frames_ < k_frames_per_second) {
+            ++still_frames_;
+        }
+    }
+
+    // Sleeps until an event arrives or the deadline passes, and handles what
+    // came.
+    void wait_for_events(Clock::time_point deadline) {
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) {
+            return;
+        }
+        const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(std::max<int64_t>(ms, 1))) != 0) {
+            handle(event);
+            handle_events();
+        }
+    }
+
+    void handle_events() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+            handle(event);
+        }
+        keyboard_.events_handled();
+    }
+
+    void handle(const SDL_Event& event) {
+        // Keys, the mouse and the window's own events are followed by a
+        // change of the picture more often than not: show every frame again.
+        if (event.type == SDL_WINDOWEVENT ||
+            (event.type >= SDL_KEYDOWN && event.type < SDL_JOYAXISMOTION)) {
+            still_frames_ = 0;
+        }
+        switch (event.type) {
+            case SDL_QUIT:
+                // Closing the window asks the editor to quit the way Esc
+                // does; it then asks "Quit? (Y/N)" and saves as always.
+                keyboard_.push_always(27);
+                break;
+            case SDL_KEYDOWN:
+                key_down(event.key);
+                break;
+            case SDL_KEYUP:
+                keyboard_.key_up(event.key);
+                break;
+            case SDL_TEXTINPUT:
+                keyboard_.text_input(event.text.text);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                // The click that captures the mouse is not a click for the
+                // editor: it only brings the mouse into the picture.
+                if (!mouse_captured_) {
+                    capture_mouse(true);
+                } else {
+                    buttons_ |= button_bit(event.button.button);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                buttons_ &= ~button_bit(event.button.button);
+                break;
+            case SDL_MOUSEMOTION:
+                if (mouse_captured_) {
+                    const double scale =
+                        k_counts_per_picture_width / screen_->picture_width_points();
+                    motion_x_ += event.motion.xrel * scale;
+                    motion_y_ += event.motion.yrel * scale;
+                }
+                break;
+            case SDL_WINDOWEVENT:
+                window_event(event.window);
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                screen_->invalidate();
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                screen_->textures_lost();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void key_down(const SDL_KeyboardEvent& key) {
+        const SDL_Scancode scancode = key.keysym.scancode;
+        const uint16_t modifiers    = key.keysym.mod;
+        const bool enter = scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER;
+        if ((enter && (modifiers & KMOD_ALT)) || scancode == SDL_SCANCODE_F11) {
+            if (key.repeat == 0) {
+                screen_->toggle_fullscreen();
+            }
+            return;
+        }
+        if (scancode == SDL_SCANCODE_F10 && (modifiers & KMOD_CTRL)) {
+            capture_mouse(false);
+            return;
+        }
+        keyboard_.key_down(key);
+    }
+
+    void window_event(const SDL_WindowEvent& window) {
+        switch (window.event) {
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                capture_mouse(false);
+                keyboard_.release_all();
+                break;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED:
+                screen_->invalidate();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void capture_mouse(bool capture) {
+        if (capture == mouse_captured_) {
+            return;
+        }
+        if (capture) {
+            if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
+                return;
+            }
+            screen_->set_title(k_captured_title);
+        } else {
+            SDL_SetRelativeMouseMode(SDL_FALSE);
+            screen_->set_title(k_title);
+            buttons_ = 0;
+        }
+        mouse_captured_ = capture;
+    }
+
+    std::unique_ptr<SdlScreen> screen_;
+    SdlKeyboard keyboard_;
+    SdlSound sound_;
+    Speaker speaker_;
+    const Vga* vga_ = nullptr;
+    Frame frame_;
+    Clock::time_point start_;
+    uint64_t presented_frame_ = UINT64_MAX;
+    // The frame at whose start the last retrace wait ended.
+    uint64_t retrace_frame_ = UINT64_MAX;
+    // Frames in a row that showed no change, up to one second's worth.
+    int64_t still_frames_ = 0;
+    bool mouse_captured_  = false;
+    double motion_x_      = 0.0;
+    double motion_y_      = 0.0;
+    uint16_t buttons_     = 0;
+};
+
+} // namespace
+
+std::unique_ptr<Platform> make_sdl_platform(const SdlOptions& options, std::string& error) {
+    // The window is the editor's screen, not a game's: let the screen saver
+    // and the desktop compositor go on as usual.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Interrupt and termination signals end the program as they end any
+    // other; SDL would otherwise turn them into a close of the window.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = SDL_GetError();
+        SDL_Quit();
+        return nullptr;
+    }
+    auto screen = SdlScreen::open(error);
+    if (!screen) {
+        SDL_Quit();
+        return nullptr;
+    }
+    return std::make_unique<SdlPlatform>(std::move(screen), options);
+}
+
+} // namespace tessery

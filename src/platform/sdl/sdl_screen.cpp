@@ -1,0 +1,249 @@
+#include "platform/sdl/sdl_screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tessery {
+
+namespace {
+
+constexpr const char* k_title = "Tessery";
+
+// The opening size: the largest whole multiple of 320 by 240 that leaves a
+// tenth of the usable desktop free, at least 640 by 480 where that fits.
+void opening_size(int& width, int& height) {
+    SDL_Rect usable{0, 0, 1280, 1024};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+        usable = SDL_Rect{0, 0, 1280, 1024};
+    }
+    int multiple = std::min(usable.w * 9 / 10 / 320, usable.h * 9 / 10 / 240);
+    multiple     = std::max(multiple, 1);
+    width        = 320 * multiple;
+    height       = 240 * multiple;
+}
+
+// A 6-bit DAC value as the 8-bit intensity the monitor showed for it.
+uint32_t dac_to_argb(const Rgb666& c) {
+    auto expand = [](uint8_t v) {
+        return static_cast<uint32_t>(((v & 63) << 2) | ((v & 63) >> 4));
+    };
+    return 0xFF000000u | expand(c.r) << 16 | expand(c.g) << 8 | expand(c.b);
+}
+
+int ceil_div(int a, int b) {
+    return (a + b - 1) / b;
+}
+
+} // namespace
+
+SDL_Rect picture_rectangle(int width, int height) {
+    SDL_Rect r{0, 0, width, height};
+    if (static_cast<long>(width) * 3 > static_cast<long>(height) * 4) {
+        r.w = static_cast<int>((static_cast<long>(height) * 4 + 1) / 3);
+    } else {
+        r.h = static_cast<int>((static_cast<long>(width) * 3 + 2) / 4);
+    }
+    r.w = std::min(r.w, width);
+    r.h = std::min(r.h, height);
+    r.x = (width - r.w) / 2;
+    r.y = (height - r.h) / 2;
+    return r;
+}
+
+std::unique_ptr<SdlScreen> SdlScreen::open(std::string& error) {
+    int width  = 0;
+    int height = 0;
+    opening_size(width, height);
+    SDL_Window* window =
+        SDL_CreateWindow(k_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window, 320, 240);
+    // No vertical sync: the frames are paced by the adapter's own 70 Hz, and
+    // a present that waited for a 60 Hz display would break that pace.
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (renderer == nullptr) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer == nullptr) {
+        error = SDL_GetError();
+        SDL_DestroyWindow(window);
+        return nullptr;
+    }
+    return std::unique_ptr<SdlScreen>(new SdlScreen(window, renderer));
+}
+
+SdlScreen::SdlScreen(SDL_Window* window, SDL_Renderer* renderer)
+    : window_(window), renderer_(renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        max_texture_width_  = info.max_texture_width;
+        max_texture_height_ = info.max_texture_height;
+    }
+    targets_supported_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+}
+
+SdlScreen::~SdlScreen() {
+    textures_lost();
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+}
+
+void SdlScreen::textures_lost() {
+    if (enlargement_ != nullptr) {
+        SDL_DestroyTexture(enlargement_);
+        enlargement_ = nullptr;
+    }
+    if (source_ != nullptr) {
+        SDL_DestroyTexture(source_);
+        source_ = nullptr;
+    }
+    enlargement_width_ = enlargement_height_ = 0;
+    shown_                                   = Frame{};
+    painted_                                 = false;
+}
+
+bool SdlScreen::show(const Frame& frame) {
+    const bool same = frame.width == shown_.width && frame.height == shown_.height &&
+                      frame.palette == shown_.palette && frame.pixels == shown_.pixels;
+    if (!same && !upload(frame)) {
+        return true;
+    }
+    if (!same || !painted_) {
+        paint();
+    }
+    return !same;
+}
+
+bool SdlScreen::upload(const Frame& frame) {
+    const bool has_picture = frame.width > 0 && frame.height > 0 &&
+                             frame.pixels.size() >= static_cast<size_t>(frame.width) * frame.height;
+    if (!has_picture) {
+        if (source_ != nullptr) {
+            SDL_DestroyTexture(source_);
+            source_ = nullptr;
+        }
+        shown_ = frame;
+        return true;
+    }
+    int texture_width  = 0;
+    int texture_height = 0;
+    if (source_ != nullptr) {
+        SDL_QueryTexture(source_, nullptr, nullptr, &texture_width, &texture_height);
+    }
+    if (source_ == nullptr || texture_width != frame.width || texture_height != frame.height) {
+        if (source_ != nullptr) {
+            SDL_DestroyTexture(source_);
+        }
+        source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+        if (source_ == nullptr) {
+            return false;
+        }
+        SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+    }
+
+    std::array<uint32_t, 256> colours{};
+    for (size_t i = 0; i < colours.size(); ++i) {
+        colours[i] = dac_to_argb(frame.palette[i]);
+    }
+    void* texels = nullptr;
+    int pitch    = 0;
+    if (SDL_LockTexture(source_, nullptr, &texels, &pitch) != 0) {
+        return false;
+    }
+    for (int y = 0; y < frame.height; ++y) {
+        auto* row            = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) +
+                                                static_cast<ptrdiff_t>(y) * pitch);
+        const uint8_t* pixel = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
+        for (int x = 0; x < frame.width; ++x) {
+            row[x] = colours[pixel[x]];
+        }
+    }
+    SDL_UnlockTexture(source_);
+    shown_ = frame;
+    return true;
+}
+
+SDL_Texture* SdlScreen::enlargement(const SDL_Rect& target) {
+    if (!targets_supported_) {
+        return nullptr;
+    }
+    // Whole-number factors that reach the rectangle's size or just pass it:
+    // the linear pass then only shrinks, by less than half, and stays sharp;
+    // where the rectangle is an exact multiple it copies texel for texel.
+    const int frame_width  = shown_.width;
+    const int frame_height = shown_.height;
+    int x_factor           = std::max(1, ceil_div(target.w, frame_width));
+    int y_factor           = std::max(1, ceil_div(target.h, frame_height));
+    if (max_texture_width_ > 0) {
+        x_factor = std::clamp(max_texture_width_ / frame_width, 1, x_factor);
+    }
+    if (max_texture_height_ > 0) {
+        y_factor = std::clamp(max_texture_height_ / frame_height, 1, y_factor);
+    }
+    const int width  = x_factor * frame_width;
+    const int height = y_factor * frame_height;
+    if (enlargement_ != nullptr && width == enlargement_width_ && height == enlargement_height_) {
+        return enlargement_;
+    }
+    if (enlargement_ != nullptr) {
+        SDL_DestroyTexture(enlargement_);
+    }
+    enlargement_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     width, height);
+    if (enlargement_ == nullptr) {
+        enlargement_width_ = enlargement_height_ = 0;
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(enlargement_, SDL_ScaleModeLinear);
+    enlargement_width_  = width;
+    enlargement_height_ = height;
+    return enlargement_;
+}
+
+void SdlScreen::paint() {
+    int output_width  = 0;
+    int output_height = 0;
+    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+
+    SDL_Texture* enlarged = nullptr;
+    SDL_Rect target{};
+    if (source_ != nullptr && output_width > 0 && output_height > 0) {
+        target   = picture_rectangle(output_width, output_height);
+        enlarged = enlargement(target);
+        if (enlarged != nullptr) {
+            if (SDL_SetRenderTarget(renderer_, enlarged) != 0 ||
+                SDL_RenderCopy(renderer_, source_, nullptr, nullptr) != 0) {
+                enlarged = nullptr;
+            }
+            SDL_SetRenderTarget(renderer_, nullptr);
+        }
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (source_ != nullptr && target.w > 0 && target.h > 0) {
+        SDL_RenderCopy(renderer_, enlarged != nullptr ? enlarged : source_, nullptr, &target);
+    }
+    SDL_RenderPresent(renderer_);
+    painted_ = true;
+}
+
+void SdlScreen::toggle_fullscreen() {
+    const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    painted_ = false;
+}
+
+int SdlScreen::picture_width_points() const {
+    int width  = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    return std::max(1, picture_rectangle(width, height).w);
+}
+
+} // namespace tessery

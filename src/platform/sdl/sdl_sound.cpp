@@ -1,0 +1,83 @@
+#include "platform/sdl/sdl_sound.h"
+
+#include <cstring>
+
+namespace tessery {
+
+namespace {
+
+constexpr int k_requested_rate    = 44100;
+constexpr Uint16 k_buffer_samples = 512;  // about 12 ms at 44.1 kHz
+constexpr int16_t k_amplitude     = 2500; // a quiet tone, under a tenth of full scale
+
+} // namespace
+
+void SdlSound::open() {
+    if (device_ != 0) {
+        return;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq     = k_requested_rate;
+    wanted.format   = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples  = k_buffer_samples;
+    wanted.callback = &SdlSound::fill;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device_ == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    sample_rate_ = obtained.freq > 0 ? obtained.freq : k_requested_rate;
+    SDL_PauseAudioDevice(device_, 0);
+}
+
+void SdlSound::close() {
+    if (device_ != 0) {
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+void SdlSound::update(const Speaker& speaker) {
+    divisor_.store(speaker.divisor(), std::memory_order_relaxed);
+    const bool on = speaker.sounding();
+    if (on && !sounding_.load(std::memory_order_relaxed)) {
+        switched_on_.store(true, std::memory_order_relaxed);
+    }
+    sounding_.store(on, std::memory_order_relaxed);
+}
+
+void SDLCALL SdlSound::fill(void* self_pointer, Uint8* stream, int length_bytes) {
+    auto* self      = static_cast<SdlSound*>(self_pointer);
+    auto* samples   = reinterpret_cast<int16_t*>(stream);
+    const int count = length_bytes / static_cast<int>(sizeof(int16_t));
+
+    const bool play = self->switched_on_.exchange(false, std::memory_order_relaxed) ||
+                      self->sounding_.load(std::memory_order_relaxed);
+    const double frequency =
+        Speaker::k_timer_hz / static_cast<double>(self->divisor_.load(std::memory_order_relaxed));
+    // A tone above half the sample rate cannot be made; the real speaker
+    // would not have been heard at such a rate either.
+    if (!play || frequency * 2.0 >= self->sample_rate_) {
+        std::memset(stream, 0, static_cast<size_t>(length_bytes));
+        return;
+    }
+    const double step = frequency / self->sample_rate_;
+    double phase      = self->phase_;
+    for (int i = 0; i < count; ++i) {
+        samples[i] = phase < 0.5 ? k_amplitude : static_cast<int16_t>(-k_amplitude);
+        phase += step;
+        if (phase >= 1.0) {
+            phase -= 1.0;
+        }
+    }
+    self->phase_ = phase;
+}
+
+} // namespace tessery

@@ -1,0 +1,40 @@
+#pragma once
+
+// The PC speaker through SDL audio: a quiet square wave at the tone the
+// interval timer's channel 2 was given, while the gate bits let it through.
+
+#include "platform/speaker.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace tessery {
+
+class SdlSound {
+  public:
+    // Opens the audio device; with none (or none wanted) the speaker is
+    // silent, which is never an error.
+    void open();
+    void close();
+    ~SdlSound() { close(); }
+
+    // Called after every port write, with the speaker as it is now.
+    void update(const Speaker& speaker);
+
+  private:
+    static void SDLCALL fill(void* self, Uint8* stream, int length_bytes);
+
+    SDL_AudioDeviceID device_ = 0;
+    int sample_rate_          = 0;
+    double phase_             = 0.0; // position in the wave, 0 to 1; the audio thread's alone
+    std::atomic<uint32_t> divisor_{65536};
+    std::atomic<bool> sounding_{false};
+    // Set whenever the speaker is switched on, cleared by the audio thread:
+    // the editor sounds it for a few microseconds around each pixel copy,
+    // far less than one audio buffer, and those clicks should still be heard.
+    std::atomic<bool> switched_on_{false};
+};
+
+} // namespace tessery

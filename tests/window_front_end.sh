@@ -1,0 +1,301 @@
+#!/bin/bash
+# The SDL front end in a real window (Xvfb, driven by xdotool), through the
+# probe program that reports every code it reads: the picture's 4:3 scaling
+# and letterbox, the keyboard's BIOS codes, Alt-keys, Shift state, key
+# repeat, closing the window, mouse capture and counts, the tick clock, the
+# speaker's tone, and an idle window costing next to no CPU.
+#
+#   window_front_end.sh TESSERY_EXE MAKE_DEMO_ART_EXE PROBE_EXE
+
+probe=${3:?usage: window_front_end.sh TESSERY_EXE MAKE_DEMO_ART_EXE PROBE_EXE}
+. "$(dirname "$0")/xvfb_session.sh"
+start_session front-end
+[ -x "$probe" ] || fail "no probe program at $probe"
+
+out="$work/probe.txt"
+audio="$work/speaker.raw"
+: >"$out"
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$audio" \
+    "$probe" >"$out" 2>"$work/probe.log" &
+probe_pid=$!
+track_process $probe_pid
+
+wait_for 20 grep -qx ready "$out" || fail "the probe did not open its window"
+window=$(find_window Tessery 20)
+[ -n "$window" ] || fail "no window named Tessery"
+xdotool windowfocus "$window"
+sleep 0.5
+
+# ---- The picture: 320 by 200 rows shown twice, at 4:3 in the window.
+window_geometry "$window"
+[ $((window_w * 3)) -eq $((window_h * 4)) ] || fail "the window opened at ${window_w}x$window_h, not 4:3"
+[ $((window_w % 320)) -eq 0 ] || fail "the window's width $window_w is not a multiple of 320"
+screenshot picture
+lit=$(lit_area picture)
+[ "$lit" = "${window_w}x$window_h+$window_x+$window_y" ] ||
+    fail "the picture covers $lit, not the whole window ${window_w}x$window_h+$window_x+$window_y"
+
+# A source column is exactly k screen columns; a display row 1.2 k lines.
+k=$((window_w / 320))
+at() { # at COLUMN ROW: the screen pixel in the middle of a probe pixel
+    echo "$((window_x + $1 * k + k / 2)) $((window_y + ($2 * 2 + 1) * window_h / 400))"
+}
+expect_pixel() { # expect_pixel WHAT COLOUR X Y
+    local seen
+    seen=$(pixel picture "$3" "$4")
+    [ "$seen" = "$2" ] || fail "$1 at ($3,$4) is $seen, expected $2"
+}
+white="srgb(255,255,255)" black="srgb(0,0,0)" red="srgb(255,0,0)" green="srgb(0,255,0)"
+blue="srgb(0,0,255)" yellow="srgb(255,255,0)" grey="srgb(130,130,130)"
+expect_pixel "the left border" "$white" $(at 0 100)
+expect_pixel "the right border" "$white" $(at 319 100)
+expect_pixel "inside the border" "$black" $(at 1 100)
+expect_pixel "a red band" "$red" $(at 80 9)
+expect_pixel "a green band" "$green" $(at 80 13)
+expect_pixel "the grey block" "$grey" $(at 160 150)
+# One-pixel columns stay single colours edge to edge: no blur sideways.
+for column in 168 200 251 311; do
+    colour=$blue
+    [ $(((column - 168) % 2)) -eq 1 ] && colour=$yellow
+    set -- $(at "$column" 50)
+    for dx in 0 $((k - 1)); do
+        expect_pixel "column $column" "$colour" $((window_x + column * k + dx)) "$2"
+    done
+done
+
+# A window of another shape: the picture at 4:3 in the middle, black around.
+xdotool windowsize "$window" 1200 600
+sleep 0.7
+screenshot wide
+lit=$(lit_area wide)
+[ "$lit" = "800x600+$((window_x + 200))+$window_y" ] ||
+    fail "in a 1200x600 window the picture covers $lit, expected 800x600 in the middle"
+xdotool windowsize "$window" "$window_w" "$window_h"
+sleep 0.5
+
+# ---- Keys. Each batch is sent, then the codes it gave are compared.
+seen_lines=0
+codes_since() {
+    tail -n +$((seen_lines + 1)) "$out" | awk '$1 == "key" { printf "%s%s", sep, $2; sep = " " }'
+}
+count_codes() {
+    codes_since | wc -w
+}
+expect_codes() { # expect_codes WHAT "CODES" COMMAND...
+    local what=$1 expected=$2
+    shift 2
+    "$@" || fail "xdotool failed for $what"
+    local wanted
+    wanted=$(echo "$expected" | wc -w)
+    wait_for 10 test "$(count_codes)" -ge "$wanted"
+    sleep 0.3
+    local got
+    got=$(codes_since)
+    [ "$got" = "$expected" ] || fail "$what gave codes [$got], expected [$expected]"
+    seen_lines=$(wc -l <"$out")
+}
+keys() { xdotool key --delay 30 "$@"; }
+# True when a line matching PATTERN came after the lines already seen.
+came() { tail -n +$((seen_lines + 1)) "$out" | grep -q "$1"; }
+# report_after KEY WORD: sends KEY and puts what follows WORD in the report
+# line it brings into $report.
+report_after() {
+    keys "$1"
+    wait_for 10 came "^$2 " || fail "no $2 report after the key $1"
+    report=$(tail -n +$((seen_lines + 1)) "$out" | sed -n "s/^$2 //p" | tail -n 1)
+    seen_lines=$(wc -l <"$out")
+}
+
+expect_codes "typed characters" "97 90 53 32 92 124 126 44 61" xdotool type --delay 30 'aZ5 \|~,='
+expect_codes "Enter, Esc, Backspace, Tab" "13 27 8 9" keys Return Escape BackSpace Tab
+expect_codes "arrows, PgUp, PgDn, Insert, Delete, F12" \
+    "0 75 0 77 0 72 0 80 0 73 0 81 0 82 0 83 0 134" \
+    keys Left Right Up Down Prior Next Insert Delete F12
+expect_codes "the keypad without Num Lock" "0 72 0 80 0 83 13" keys KP_Up KP_Down KP_Delete KP_Enter
+expect_codes "Alt-keys, then a plain key" "0 121 0 22 0 19 0 32 0 16 0 44 97" \
+    keys alt+2 alt+u alt+r alt+d alt+q alt+z a
+# Keycode 108 is the right Alt key (AltGr where the layout has one).
+right_alt() { xdotool keydown 108 && keys u && xdotool keyup 108; }
+expect_codes "right Alt as Alt" "0 22" right_alt
+expect_codes "keys that give nothing, then k" "107" keys ctrl+v ctrl+1 F1 F10 Home End Pause k
+# Autorepeat of the X server starts after 660 ms, then 25 a second.
+hold_right() { xdotool keydown Right && sleep 1.5 && xdotool keyup Right; }
+hold_right
+sleep 0.3
+repeated=$(codes_since)
+echo " $repeated " | grep -q ' 0 77 0 77 0 77 ' || fail "holding Right gave [$repeated], no repeats"
+echo "$repeated" | awk '{ for (i = 1; i <= NF; i += 2) if ($i != 0 || $(i + 1) != 77) exit 1 }' ||
+    fail "holding Right gave [$repeated], not only 0 77 pairs"
+seen_lines=$(wc -l <"$out")
+
+# Shift state while an arrow is read: left Shift bit 1, right Shift bit 0.
+# (Keycodes 50 and 62 are the two Shift keys; xdotool's Shift_R presses both.)
+with_shift() { xdotool keydown "$1" && sleep 0.2 && keys Left && sleep 0.3 && xdotool keyup "$1"; }
+for case in "50 2" "62 1"; do
+    set -- $case
+    expect_codes "Shift $1 and Left" "0 75" with_shift "$1"
+    tail -n 3 "$out" | grep -qx "key 75 shift $2" ||
+        fail "with Shift keycode $1 held the shift state read $(tail -n 3 "$out" | grep 'key 75')"
+done
+expect_codes "Left alone" "0 75" keys Left
+grep -qx "key 75 shift 0" <(tail -n 2 "$out") || fail "without Shift the shift state is not 0"
+
+# Closing the window is Esc, as often as it is closed.
+close_twice() { "$probe" --close "$window" && sleep 0.3 && "$probe" --close "$window"; }
+expect_codes "closing the window twice" "27 27" close_twice
+expect_codes "a key after the close" "110" keys n
+kill -0 $probe_pid 2>/dev/null || fail "the probe ended when its window was closed"
+
+# ---- The mouse: nothing until a click captures it, then counts of 640 for
+# the picture's width, the buttons as a mask; Ctrl+F10 lets it go.
+mouse_report() { # sends m; the whole report line goes into $report
+    report_after m mouse
+    report="mouse $report"
+}
+xdotool mousemove --window "$window" $((window_w / 2)) $((window_h / 2))
+sleep 0.2
+xdotool mousemove_relative 40 0
+sleep 0.3
+mouse_report
+[ "$report" = "mouse 0 0 buttons 0" ] || fail "before any click the mouse reported: $report"
+xdotool click 1
+sleep 0.5
+title=$(xdotool getwindowname "$window")
+[ "$title" = "Tessery - Ctrl+F10 releases the mouse" ] || fail "captured, the title is '$title'"
+xdotool mousemove_relative $((window_w / 10)) 0
+sleep 0.3
+xdotool mousemove_relative -- 0 -$((window_w / 20))
+sleep 0.3
+mouse_report
+set -- $report
+[ "$1 $4 $5" = "mouse buttons 0" ] || fail "the mouse report is odd: $report"
+[ "$2" -ge 62 ] && [ "$2" -le 66 ] && [ "$3" -le -30 ] && [ "$3" -ge -34 ] ||
+    fail "a move of a tenth of the width right, a twentieth up gave $2,$3 (expected about 64,-32)"
+for case in "1 1" "3 2" "2 4"; do
+    set -- $case
+    xdotool mousedown "$1"
+    sleep 0.3
+    mouse_report
+    xdotool mouseup "$1"
+    [ "$report" = "mouse 0 0 buttons $2" ] || fail "with button $1 held the mouse reported: $report"
+done
+sleep 0.3
+mouse_report
+[ "$report" = "mouse 0 0 buttons 0" ] || fail "with no button held the mouse reported: $report"
+# Released by Ctrl+F10, and by the window losing the focus.
+release_by_focus() {
+    "$probe" --unfocus && sleep 0.3 && xdotool windowfocus "$window" && sleep 0.3
+}
+for release in "keys ctrl+F10" release_by_focus; do
+    $release
+    sleep 0.3
+    title=$(xdotool getwindowname "$window")
+    [ "$title" = "Tessery" ] || fail "after $release the title is '$title'"
+    xdotool mousemove_relative 30 30
+    sleep 0.3
+    mouse_report
+    [ "$report" = "mouse 0 0 buttons 0" ] || fail "released by $release, the mouse reported: $report"
+    xdotool click 1
+    sleep 0.5
+    title=$(xdotool getwindowname "$window")
+    [ "$title" = "Tessery - Ctrl+F10 releases the mouse" ] || fail "a click after $release did not capture"
+done
+keys ctrl+F10
+sleep 0.3
+
+# ---- Ticks of about 120 a second.
+report_after t ticks
+first=$report
+sleep 1
+report_after t ticks
+second=$report
+elapsed=$((second - first))
+[ $elapsed -ge 100 ] && [ $elapsed -le 400 ] || fail "a second gave $elapsed ticks ($first to $second)"
+
+# Polls with no key wait for the next frame: 70 of them take a second. A
+# loop paced by two retrace waits a pass is not slowed by its polls: 35
+# passes take a second too.
+for case in "p polled" "r paced"; do
+    set -- $case
+    report_after "$1" "$2"
+    took=$report
+    [ "$took" -ge 100 ] && [ "$took" -le 170 ] || fail "a second's worth of frames ($2) took $took ticks"
+done
+
+# ---- The text screen, 640 by 400, fills the same 4:3 picture.
+expect_codes "x" "120" keys x
+sleep 0.5
+screenshot text
+lit=$(lit_area text)
+set -- $(echo "$lit" | tr 'x+' '  ')
+# "Text screen" in boxes: 88 of 640 columns, 16 of 400 scan lines.
+[ $(($1 * 640)) -ge $((87 * window_w)) ] && [ $(($1 * 640)) -le $((89 * window_w)) ] &&
+    [ $(($2 * 400)) -ge $((15 * window_h)) ] && [ $(($2 * 400)) -le $((17 * window_h)) ] &&
+    [ "$3" -eq "$window_x" ] && [ "$4" -eq "$window_y" ] ||
+    fail "the text line covers $lit, expected 88/640 by 16/400 of the window at its corner"
+expect_codes "g" "103" keys g
+
+# ---- Idle: the probe spins on key polls; that must cost little.
+pid_cpu() { awk '{ print $14 + $15 }' "/proc/$probe_pid/stat"; }
+sleep 1.5
+before=$(pid_cpu)
+sleep 3
+used=$(($(pid_cpu) - before))
+hz=$(getconf CLK_TCK)
+[ $((used * 100)) -le $((3 * hz * 25)) ] || fail "idle for 3 s the probe used $used of $((3 * hz)) CPU ticks"
+note "idle CPU: $used ticks in 3 s at $hz a second"
+
+# ---- The speaker: half a second of tone, a pause, then a click.
+tone_then_click() { keys b && sleep 1 && keys c; }
+expect_codes "b, c" "98 99" tone_then_click
+sleep 0.5
+
+# Alt+Enter and F11 switch full screen on and off and give no key. (Last:
+# without a window manager the switch leaves SDL's idea of the window's size
+# wrong.)
+expect_codes "Alt+Enter and F11 twice, then k" "107" keys alt+Return alt+Return F11 F11 k
+
+expect_codes "Esc y" "27 121" keys Escape y
+wait_for 10 grep -qx bye "$out" || fail "the probe did not end on Esc y"
+wait $probe_pid
+status=$?
+[ $status -eq 0 ] || fail "the probe ended with status $status"
+
+[ -s "$audio" ] || fail "no sound was written"
+# Runs of sound between silences: their lengths and half-wave counts.
+od -An -v -td2 -w2 "$audio" | awk '
+    { v = $1 }
+    v != 0 && (v > 8000 || v < -8000) { loud = 1 }
+    v != 0 { if (!on) { runs++; length_[runs] = 0; flips[runs] = 0 } on = 1; length_[runs]++
+             if (prev != 0 && v != prev) flips[runs]++ }
+    v == 0 { on = 0 }
+    { prev = v }
+    END { printf "%d %d", runs, loud; for (i = 1; i <= runs; i++) printf " %d:%d", length_[i], flips[i]; print "" }
+' >"$work/sound.txt"
+read -r runs loud first_run second_run rest <"$work/sound.txt"
+[ "$runs" = 2 ] || fail "expected a tone and a click, the sound has $runs runs: $(cat "$work/sound.txt")"
+[ "$loud" = 0 ] || fail "the tone is louder than a quarter of full scale"
+samples=${first_run%:*} halves=${first_run#*:}
+rate=44100
+# 35 frames at 70 Hz; the sample rate is what SDL's disk driver was given.
+[ $((samples * 10)) -ge $((rate * 4)) ] && [ $((samples * 10)) -le $((rate * 8)) ] ||
+    fail "the tone lasted $samples samples, not about half a second"
+hertz=$((halves * rate / samples / 2))
+[ $hertz -ge 280 ] && [ $hertz -le 300 ] || fail "the tone is $hertz Hz, not 290"
+[ "${second_run%:*}" -ge 256 ] || fail "the click lasted ${second_run%:*} samples only"
+
+# ---- --mute: no sound device is opened at all.
+SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/muted.raw" \
+    "$probe" --mute >"$work/muted.txt" 2>"$work/muted.log" &
+muted_pid=$!
+track_process $muted_pid
+wait_for 20 grep -qx ready "$work/muted.txt" || fail "the muted probe did not open its window"
+window=$(find_window Tessery 20)
+xdotool windowfocus "$window"
+sleep 0.3
+xdotool key --delay 30 b Escape y
+wait_for 10 grep -qx bye "$work/muted.txt" || fail "the muted probe did not end on Esc y"
+wait $muted_pid
+[ ! -s "$work/muted.raw" ] || fail "--mute still made sound"
+
+note "passed"

@@ -1,0 +1,138 @@
+# Shared by the window tests (sourced, not run): a private X server, a scratch
+# directory, and the helpers that wait for things with a time limit.
+#
+# After `start_session NAME`:
+#   $work      an empty scratch directory, removed at exit
+#   $DISPLAY   the private Xvfb (1280 by 1024, no window manager)
+# The X server and every process started with `track_process PID` are ended
+# when the script exits, however it exits.
+
+set -u
+
+session_name=window-test
+work=""
+xvfb_pid=""
+tracked_pids=""
+
+fail() {
+    echo "FAIL ($session_name): $*" >&2
+    for log in "$work"/*.log "$work"/*.txt; do
+        [ -s "$log" ] || continue
+        echo "---- $(basename "$log") (last 40 lines)" >&2
+        tail -n 40 "$log" >&2
+    done
+    exit 1
+}
+
+note() {
+    echo "$session_name: $*"
+}
+
+end_session() {
+    for pid in $tracked_pids; do
+        if kill -0 "$pid" 2>/dev/null; then
+            kill -9 "$pid" 2>/dev/null
+            wait "$pid" 2>/dev/null
+        fi
+    done
+    if [ -n "$xvfb_pid" ] && kill -0 "$xvfb_pid" 2>/dev/null; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    if [ -n "$work" ] && [ -z "${KEEP_WINDOW_TEST:-}" ]; then
+        rm -rf "$work"
+    elif [ -n "$work" ]; then
+        echo "$session_name: kept $work" >&2
+    fi
+}
+
+track_process() {
+    tracked_pids="$tracked_pids $1"
+}
+
+require_tools() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || fail "needs $tool, which is not installed"
+    done
+}
+
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds;
+# false when the time runs out.
+wait_for() {
+    local limit=$(($1 * 10))
+    shift
+    local i=0
+    while [ $i -lt $limit ]; do
+        if "$@" >/dev/null 2>&1; then
+            return 0
+        fi
+        sleep 0.1
+        i=$((i + 1))
+    done
+    return 1
+}
+
+start_session() {
+    session_name=$1
+    require_tools Xvfb xdotool import convert timeout
+    work=$(mktemp -d "${TMPDIR:-/tmp}/tessery-$session_name.XXXXXX") || fail "no scratch directory"
+    trap end_session EXIT
+    trap 'exit 1' INT TERM HUP
+
+    # The first display number from 97 on that no server holds; should two
+    # tests race for one, the loser's server exits and the next is tried.
+    local number=97
+    while [ $number -lt 160 ]; do
+        if [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ]; then
+            Xvfb ":$number" -screen 0 1280x1024x24 -nolisten tcp -noreset \
+                >"$work/xvfb.log" 2>&1 &
+            xvfb_pid=$!
+            export DISPLAY=":$number"
+            if wait_for 10 xdotool getdisplaygeometry; then
+                note "Xvfb on $DISPLAY"
+                return 0
+            fi
+            kill "$xvfb_pid" 2>/dev/null
+            wait "$xvfb_pid" 2>/dev/null
+            xvfb_pid=""
+        fi
+        number=$((number + 1))
+    done
+    fail "could not start Xvfb on any display from :97 to :159"
+}
+
+# The id of the first window whose name is exactly NAME, waiting up to
+# SECONDS for it to appear.
+find_window() {
+    local name=$1 seconds=$2
+    timeout "$seconds" xdotool search --sync --name "^$name\$" 2>/dev/null | head -n 1
+}
+
+# X and Y of a window's top left corner, W and H its size, into shell
+# variables window_x, window_y, window_w, window_h.
+window_geometry() {
+    local geometry
+    geometry=$(xdotool getwindowgeometry --shell "$1") || fail "cannot read the window's geometry"
+    window_x=$(echo "$geometry" | sed -n 's/^X=//p')
+    window_y=$(echo "$geometry" | sed -n 's/^Y=//p')
+    window_w=$(echo "$geometry" | sed -n 's/^WIDTH=//p')
+    window_h=$(echo "$geometry" | sed -n 's/^HEIGHT=//p')
+}
+
+# screenshot NAME: the whole screen to $work/NAME.png.
+screenshot() {
+    import -window root "$work/$1.png" 2>>"$work/import.log" || fail "screenshot $1 failed"
+}
+
+# The bounding box (WxH+X+Y) of what is not black in a screenshot.
+lit_area() {
+    # The black border makes black the colour trimmed away whatever the
+    # corners hold; the offsets then count from the border.
+    convert "$work/$1.png" -bordercolor black -border 1 -trim -format '%w %h %X %Y' info: |
+        awk '{ printf "%dx%d+%d+%d\n", $1, $2, $3 - 1, $4 - 1 }'
+}
+
+# The colour of one pixel of a screenshot, as srgb(R,G,B).
+pixel() {
+    convert "$work/$1.png" -format "%[pixel:p{$2,$3}]" info:
+}
