@@ -188,3 +188,129 @@ TEST(EditView, PaletteStrip) {
 }
 
 } // namespace
+
+namespace {
+
+// One archive read back independently: sizes, attribute words and pixels.
+struct ParsedArchive {
+    int first = 0;
+    int last = -1;
+    std::vector<int> width, height;
+    std::vector<uint32_t> attribute;
+    std::vector<std::vector<uint8_t>> pixels;  // column by column
+};
+
+ParsedArchive parse_archive(const std::vector<uint8_t>& b) {
+    auto i32 = [&](size_t o) {
+        return static_cast<int32_t>(b[o] | b[o + 1] << 8 | b[o + 2] << 16 | static_cast<uint32_t>(b[o + 3]) << 24);
+    };
+    auto i16 = [&](size_t o) { return static_cast<int16_t>(b[o] | b[o + 1] << 8); };
+    ParsedArchive a;
+    a.first = i32(8);
+    a.last = i32(12);
+    const int n = a.last - a.first + 1;
+    size_t offset = 16 + 8 * static_cast<size_t>(n);
+    for (int i = 0; i < n; ++i) {
+        a.width.push_back(i16(16 + 2 * i));
+        a.height.push_back(i16(16 + 2 * n + 2 * i));
+        a.attribute.push_back(static_cast<uint32_t>(i32(16 + 4 * n + 4 * i)));
+        const size_t bytes = static_cast<size_t>(a.width.back()) * a.height.back();
+        a.pixels.emplace_back(b.begin() + offset, b.begin() + offset + bytes);
+        offset += bytes;
+    }
+    return a;
+}
+
+// Pages through the first tiles of the demo art with PgDn and checks each
+// screen: the centred tile at its offsets, the cursor on its pixel, the
+// panel at the bottom and the marker of colour 0.
+TEST(EditViewScenario, PagingThroughTheDemoArt) {
+    test::TempDir dir;
+    test::make_demo_art(dir.path());
+    const ParsedArchive art = parse_archive(test::read_file(dir / "tiles000.art"));
+    constexpr int k_pages = 45;
+    std::string script = "Space shot:tile0";
+    for (int t = 1; t < k_pages; ++t) {
+        script += " PgDn shot:tile" + std::to_string(t);
+    }
+    script += " Esc \"y\"";
+    auto r = test::run_script(dir.path(), script);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    int cx = art.width[0] / 2;
+    int cy = art.height[0] / 2;
+    int checked = 0;
+    for (int t = 0; t < k_pages; ++t) {
+        const int w = art.width[t];
+        const int h = art.height[t];
+        // The cursor keeps its place, kept inside the new tile.
+        cx = std::min(std::max(cx, 0), w - 1);
+        cy = std::min(std::max(cy, 0), h - 1);
+        auto shot = test::read_shot(dir / "shots" / ("tile" + std::to_string(t) + ".png"));
+        // The panel: palette strip colour 31 at the end of its first row and
+        // the marker of colour 0 in the middle of the first block.
+        EXPECT_EQ(shot.at(224 + 3 * 31 + 1, 368), 31);
+        EXPECT_EQ(shot.at(225, 368), 16);
+        if (w > 320 || h > 184 || w == 0 || h == 0) {
+            continue;
+        }
+        const int ox = 160 - w / 2 - static_cast<int8_t>(art.attribute[t] >> 8);
+        const int oy = 100 - h / 2 - static_cast<int8_t>(art.attribute[t] >> 16);
+        for (int x = 0; x < w; ++x) {
+            for (int y = 0; y < h; ++y) {
+                const int sx = ox + x;
+                const int sy = oy + y;
+                if (sx < 0 || sx >= 320 || sy < 0 || sy >= 184) {
+                    continue;
+                }
+                const uint8_t pixel = art.pixels[t][static_cast<size_t>(x) * h + y];
+                const uint8_t expected = x == cx && y == cy ? static_cast<uint8_t>(pixel + 16) : pixel;
+                ASSERT_EQ(shot.at(sx, 2 * sy), expected) << "tile " << t << " at " << x << "," << y;
+                ASSERT_EQ(shot.at(sx, 2 * sy + 1), expected) << "tile " << t << " at " << x << "," << y;
+            }
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 25);
+}
+
+TEST(EditViewScenario, GotoPromptThroughTheScript) {
+    test::TempDir dir;
+    test::make_demo_art(dir.path());
+    // From 0, "9999" gives 999; from 12, "3" gives 123; Esc in the prompt
+    // cancels it without a quit question (the "n" after it would otherwise
+    // answer one and the script would end unanswered).
+    auto r = test::run_script(dir.path(),
+                              "Space \"g9999\" shot:typed Enter \"g\" Backspace Backspace Backspace "
+                              "\"12\" Enter \"g3\" Enter shot:at123 \"g5\" Esc shot:cancelled Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto typed = test::read_shot(dir / "shots" / "typed.png");
+    auto at123 = test::read_shot(dir / "shots" / "at123.png");
+    auto cancelled = test::read_shot(dir / "shots" / "cancelled.png");
+    // The status line of "typed" holds the 16 characters of
+    // "Goto tile: 999_ "; after the cancel it is cleared. Pixel (0, 399), the
+    // bottom glyph row of "G", shows the status background.
+    auto text_pixels = [](const test::Shot& s, int first_column, int columns) {
+        int n = 0;
+        for (int y = 384; y < 400; ++y) {
+            for (int x = first_column; x < first_column + columns; ++x) {
+                n += s.at(x, y) != s.at(0, 399);
+            }
+        }
+        return n;
+    };
+    EXPECT_GT(text_pixels(typed, 0, 16 * 8), 0);
+    EXPECT_EQ(text_pixels(typed, 16 * 8, 224 - 16 * 8), 0);
+    EXPECT_EQ(text_pixels(cancelled, 0, 224), 0);
+    // The panel after 12, then 3, is the panel of tile 123 reached directly.
+    auto back = test::run_script(dir.path(), "Space \"g123\" Enter shot:direct Esc \"y\"");
+    ASSERT_EQ(back.status, 0) << back.err;
+    auto direct = test::read_shot(dir / "shots" / "direct.png");
+    for (int y = 368; y < 384; ++y) {
+        for (int x = 0; x < 224; ++x) {
+            ASSERT_EQ(at123.at(x, y), direct.at(x, y)) << x << "," << y;
+        }
+    }
+}
+
+} // namespace
