@@ -169,6 +169,7 @@ TEST(MainLoop, ShutdownStoresAndSavesTheTile) {
     ed.edit.at(0, 1) = 66;
     ed.edit.state = EditState::edited;
     main_loop(ed);
+    EXPECT_TRUE(finish_editing(ed));
     shut_down(ed);
     EXPECT_EQ(p.keys_left(), 0u);
     auto expected = archive;
@@ -176,6 +177,43 @@ TEST(MainLoop, ShutdownStoresAndSavesTheTile) {
     expected.back() = 66;
     EXPECT_EQ(test::read_file(dir / "tiles000.art"), expected);
     EXPECT_EQ(ed.vga.mode(), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(StartUp, DamagedArchiveIsReportedOnTheEditScreen) {
+    test::TempDir dir;
+    test::write_file(dir / "palette.dm1", interface_palette());
+    test::write_file(dir / "tables.dm1", block_font_tables());
+    // Tile 0 is 2 by 2 but the pixel area holds one byte.
+    const auto archive = Bytes().i32(1).i32(1).i32(0).i32(1).i16(2).i16(0).i16(2).i16(0).u32(0)
+                             .u32(0).u8(9).data;
+    test::write_file(dir / "tiles000.art", archive);
+    auto r = test::run_script(dir.path(), "Space shot:start PgDn shot:paged Alt-2 Esc \"y\" \"y\" Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // "Damaged file tiles000.art": 25 characters, two of them spaces.
+    EXPECT_EQ(status_pixels(test::read_shot(dir / "shots" / "start.png"), 3), 23 * 64 * 2);
+    EXPECT_EQ(status_pixels(test::read_shot(dir / "shots" / "paged.png"), 3), 23 * 64 * 2);
+    // The edit could not be kept: quitting warned once, then quit.
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), archive);
+}
+
+TEST(Shutdown, FailedSaveGoesBackToEditingOnce) {
+    test::TempDir dir;
+    test::write_file(dir / "palette.dm1", interface_palette());
+    test::write_file(dir / "tables.dm1", block_font_tables());
+    // A directory where the archive would go: the scan finds no archive and
+    // the save cannot replace it.
+    std::filesystem::create_directory(dir / "tiles000.art");
+    test::write_file(dir / "tiles000.art" / "keep", {1});
+    auto r = test::run_script(dir.path(), "Space Alt-2 Esc \"y\" \"y\" shot:warned Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("SAVE UNSUCCESSFUL!\n"), std::string::npos);
+    // "Not saved! Esc Y to quit": 24 characters, five of them spaces.
+    EXPECT_EQ(status_pixels(test::read_shot(dir / "shots" / "warned.png"), 3), 19 * 64 * 2);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "tiles000.art"));
 }
 
 } // namespace

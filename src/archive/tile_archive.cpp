@@ -92,7 +92,7 @@ bool valid_range(int32_t first, int32_t last) {
 // do not hold together: its file is kept as it is for the rest of the run.
 void mark_damaged(Editor& ed, int index) {
     ed.archives.damaged[index] = true;
-    show_status(ed, "Damaged file " + archive_file_name(ed, index));
+    report_damaged_archive(ed);
 }
 
 // Reads an archive file into the tables and the pool. The archive is the
@@ -253,6 +253,13 @@ int32_t compute_tile_count_word(const Editor& ed) {
         }
     }
     return 1;
+}
+
+void report_damaged_archive(Editor& ed) {
+    const int a = ed.archives.current;
+    if (a >= 0 && ed.archives.damaged[a]) {
+        show_status(ed, "Damaged file " + archive_file_name(ed, a));
+    }
 }
 
 bool tile_in_current_archive(const Editor& ed, int tile) {

@@ -15,6 +15,7 @@ void move_to_tile(Editor& ed, int tile) {
     load_archive_of_tile(ed, tile);
     fill_edit_buffer(ed, tile);
     redraw_view(ed);
+    report_damaged_archive(ed);
     show_cursor(ed);
 }
 

@@ -125,6 +125,7 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     ed.tools.line_start_y = ed.view.cursor_y;
 
     set_up_edit_screen(ed);
+    report_damaged_archive(ed);
 }
 
 void main_loop_pass(Editor& ed) {
@@ -150,9 +151,13 @@ void main_loop(Editor& ed) {
     }
 }
 
+bool finish_editing(Editor& ed) {
+    const bool stored = store_edit_buffer(ed, ed.current_tile) == 0;
+    const bool saved = save_current_archive(ed) == 0;
+    return stored && saved;
+}
+
 void shut_down(Editor& ed) {
-    store_edit_buffer(ed, ed.current_tile);
-    save_current_archive(ed);
     write_names_header(ed);
     text_mode_setup(ed);
     offer_map_renumbering(ed);
@@ -165,6 +170,13 @@ int run_editor(Platform& platform, const std::string& home_directory,
     try {
         start_up(*ed, base_name_argument);
         main_loop(*ed);
+        if (!finish_editing(*ed)) {
+            // The work would be lost with the program: say so and go on
+            // editing, so that it can still be kept. Quitting again quits.
+            show_status(*ed, "Not saved! Esc Y to quit");
+            main_loop(*ed);
+            finish_editing(*ed);
+        }
         shut_down(*ed);
     } catch (const ProgramExit& exit) {
         return exit.status;
