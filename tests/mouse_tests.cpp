@@ -125,6 +125,34 @@ TEST(MouseStrokes, PaintedPointsAreShownAtOnce) {
     EXPECT_EQ(get_pixel(*p.ed, o.ox + 7, 16 + o.oy + 4), 48 + 16);
 }
 
+// Where the display starts, in pixels: the start address counts groups of
+// four, the panning register half pixels.
+uint32_t display_start_pixels(Editor& ed) {
+    return ed.vga.start_address() * 4 + ed.vga.attribute(0x13) / 2;
+}
+
+TEST(MouseStrokes, TheViewStaysWhereTheStrokesLastPointPutIt) {
+    // A tile wider than the screen scrolls with the cursor: sx is the
+    // cursor's x less 160. The stroke from (200, 4) to (210, 4) plots its
+    // last point at x 209, which leaves sx at 49; the end point (210, 4),
+    // plotted before the stroke, would give 50.
+    Painter p(400, 8);
+    p.cursor(200, 4);
+    p.ed->current_colour = 222;
+    p.platform.set_buttons(1);
+    p.platform.add_mouse_motion(20, 0);
+    poll_mouse(*p.ed);
+    ASSERT_EQ(cursor_of(p), (Point{210, 4}));
+    EXPECT_EQ(p.ed->view.sx, 49);
+    EXPECT_EQ(display_start_pixels(*p.ed), 49u + 1024u * 16u);
+    // The next movement plots the cursor and the view follows it again.
+    p.platform.set_buttons(0);
+    p.platform.add_mouse_motion(2, 0);
+    poll_mouse(*p.ed);
+    EXPECT_EQ(p.ed->view.sx, 51);
+    EXPECT_EQ(display_start_pixels(*p.ed), 51u + 1024u * 16u);
+}
+
 TEST(MouseStrokes, ButtonHeldWithoutMovementPaintsTheLastStrokeAgain) {
     Painter p(10, 8);
     p.cursor(5, 4);

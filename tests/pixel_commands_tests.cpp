@@ -2,10 +2,14 @@
 // ramp steps, speckle and the tile memory.
 
 #include "edit/pixel_commands.h"
+#include "edit/size_commands.h"
+#include "import/tile_capture.h"
 #include "painter_fixture.h"
+#include "shell/key_dispatch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -278,6 +282,58 @@ TEST(Dispatch, ArrowScanCodesAreNotTheirLetters) {
     EXPECT_EQ(p.pixel(0, 0), 1);
     EXPECT_EQ((Point{p.ed->view.cursor_x, p.ed->view.cursor_y}), (Point{3, 2}));
     EXPECT_EQ(p.ed->edit.state, EditState::clean);
+}
+
+TEST(Dispatch, PainterAndSizeKeysInTheirOrder) {
+    // Each half of the table is tried top to bottom. The paint of trail
+    // mode must come after the tile capture keys and t and before every
+    // other ordinary command.
+    struct Row {
+        bool extended;
+        std::vector<uint8_t> codes;
+        Command run;
+    };
+    const Row rows[] = {
+        {true, {0x4B}, arrow_left},
+        {true, {0x4D}, arrow_right},
+        {true, {0x48}, arrow_up},
+        {true, {0x50}, arrow_down},
+        {true, {0x53}, empty_tile},
+        {true, {0x79}, make_tile_32},
+        {false, {0x62, 0x42}, capture_command},
+        {false, {0x74, 0x54}, switch_trail_mode},
+        {false, {0x20}, paint_under_cursor},
+        {false, {0x5C}, cursor_to_centre},
+        {false, {0x7C}, report_coordinates},
+        {false, {0x08}, choose_transparent},
+        {false, {0x2C}, shade_darker},
+        {false, {0x2E}, shade_lighter},
+        {false, {0x3C}, ramp_before},
+        {false, {0x3E}, ramp_after},
+        {false, {0x4D, 0x6D}, save_to_tile_memory},
+        {false, {0x50, 0x70}, restore_from_tile_memory},
+        {false, {0x4A, 0x6A}, speckle_command},
+        {false, {0x09}, pick_colour},
+        {false, {0x73, 0x53}, set_tile_size},
+        {false, {0x6F, 0x4F}, trim_tile},
+    };
+    const auto table = key_dispatch_table();
+    size_t previous  = 0;
+    for (const Row& row : rows) {
+        const auto it = std::find_if(table.begin(), table.end(), [&](const KeyBinding& b) {
+            return b.run == row.run && b.extended == row.extended;
+        });
+        ASSERT_NE(it, table.end()) << row.codes.size();
+        const auto index = static_cast<size_t>(it - table.begin());
+        EXPECT_EQ(it->code_count, static_cast<int>(row.codes.size())) << it->keys;
+        for (uint8_t code : row.codes) {
+            EXPECT_TRUE(it->matches(code)) << it->keys;
+        }
+        EXPECT_GT(index + 1, previous) << it->keys << " is out of order";
+        previous = index + 1;
+        // Only the paint fires on every key, and only in trail mode.
+        EXPECT_EQ(it->fires_on_any_key != nullptr, row.run == paint_under_cursor) << it->keys;
+    }
 }
 
 // The shared generator as the editor's documents give it, written out

@@ -44,11 +44,11 @@ void poll_mouse(Editor& ed) {
             v.cursor_y      = p.y;
             plot_cursor(ed, ed.current_colour);
         });
+        // The view stays where the stroke's last point put it: the next plot
+        // of the cursor brings it back to the end point.
         v.cursor_x = end.x;
         v.cursor_y = end.y;
-        // The view follows the cursor back from the stroke's last point.
-        update_view_position(ed);
-        eb.state = EditState::edited;
+        eb.state   = EditState::edited;
     }
 }
 
