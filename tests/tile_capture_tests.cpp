@@ -200,6 +200,36 @@ TEST_F(TileCaptureTest, EmptyTileHasHeaderAndPaletteOnly) {
     EXPECT_EQ(file[11], 0xFF);
 }
 
+TEST_F(TileCaptureTest, TileWithNoColumnsOrNoRowsHasNoImageData) {
+    // A tile 0 wide has rows without pixels and one 0 high has no rows: the
+    // window's other side is still the tile's, and the file reads back as a
+    // picture of that size with nothing to draw.
+    struct Case {
+        int width;
+        int height;
+        uint8_t xmax_low, xmax_high, ymax_low, ymax_high;
+    };
+    for (Case c : {Case{0, 5, 0xFF, 0xFF, 4, 0}, Case{5, 0, 4, 0, 0xFF, 0xFF}}) {
+        SCOPED_TRACE(c.width);
+        std::filesystem::remove(dir / "capt0000.pcx");
+        set_tile(c.width, c.height, [](int, int) { return 0x21; });
+        ASSERT_TRUE(tessery::tile_capture(ed));
+        std::vector<uint8_t> file = test::read_file(dir / "capt0000.pcx");
+        Bytes want;
+        want.append(header(c.width, c.height)).append(trailer(dac));
+        EXPECT_EQ(file, want.data);
+        EXPECT_EQ(std::vector<uint8_t>(file.begin() + 8, file.begin() + 12),
+                  (std::vector<uint8_t>{c.xmax_low, c.xmax_high, c.ymax_low, c.ymax_high}));
+
+        std::string name = "capt0000.pcx";
+        ASSERT_TRUE(tessery::load_picture(ed, name));
+        EXPECT_EQ(ed.import.picture_width, c.width);
+        EXPECT_EQ(ed.import.picture_height, c.height);
+        EXPECT_EQ(tessery::surface_pixel(ed, 0, 0), 0);
+        EXPECT_EQ(ed.import.picture_palette, dac);
+    }
+}
+
 TEST_F(TileCaptureTest, NextNumberIsOneMoreThanTheHighestCapture) {
     struct Case {
         const char* what;

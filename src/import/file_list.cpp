@@ -13,7 +13,8 @@ bool list_files(Editor& ed, std::string_view pattern) {
     if (found.empty()) {
         return false;
     }
-    auto& list = ed.import.file_list;
+    auto& list    = ed.import.file_list;
+    bool left_out = false;
     for (const DirEntry& entry : found) {
         // A search with the directory bit lists files as well.
         if (subdirectories && !entry.directory) {
@@ -25,8 +26,15 @@ bool list_files(Editor& ed, std::string_view pattern) {
         if (list.size() < static_cast<size_t>(k_file_list_limit)) {
             list.push_back(FileListEntry{entry.name, subdirectories});
         } else {
-            show_status(ed, "Too many files! (max=256)");
+            left_out = true;
         }
+    }
+    // The message is the same for every entry left out and each showing
+    // replaces the one before, so showing it once leaves the status line as
+    // showing it for each would, without redrawing it thousands of times in
+    // a large directory.
+    if (left_out) {
+        show_status(ed, "Too many files! (max=256)");
     }
     return true;
 }

@@ -16,7 +16,7 @@ constexpr std::string_view k_subdirectory_pattern = "SUBD";
 // Appends the entries of the current directory that match a DOS pattern
 // ("*.BMP", "CAPT????.PCX"), or with "SUBD" its subdirectories (".." among
 // them, "." never), to the file list. An entry that does not fit in the
-// list's 256 is left out and "Too many files! (max=256)" shown for it. False
+// list's 256 is left out and "Too many files! (max=256)" shown. False
 // when the search finds nothing at all.
 bool list_files(Editor& ed, std::string_view pattern);
 

@@ -44,12 +44,6 @@ void put16(std::vector<uint8_t>& out, size_t offset, int value) {
     out[offset + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
 }
 
-void speaker(Editor& ed, bool on) {
-    uint8_t gate = ed.platform.port_in(k_speaker_port);
-    gate         = on ? gate | k_speaker_gate_bits : gate & ~k_speaker_gate_bits;
-    ed.platform.port_out(k_speaker_port, gate);
-}
-
 // The whole file: the 128-byte header, the run-length encoded rows, the
 // palette trailer.
 std::vector<uint8_t> encode_capture(Editor& ed) {
@@ -75,19 +69,33 @@ std::vector<uint8_t> encode_capture(Editor& ed) {
     out[65] = 1; // planes
     put16(out, 66, width);
 
+    // At most two bytes for every pixel, then the palette trailer.
+    out.reserve(out.size() +
+                2 * static_cast<size_t>(std::max(width, 0)) *
+                    static_cast<size_t>(std::max(height, 0)) +
+                1 + 768);
+
+    // The speaker gate is switched on while each run is scanned and off
+    // after it. Nothing else writes port 0x61 meanwhile, so it is read
+    // once: every write keeps its other bits as a read before it would.
+    const uint8_t gate        = ed.platform.port_in(k_speaker_port);
+    const uint8_t speaker_on  = gate | k_speaker_gate_bits;
+    const uint8_t speaker_off = gate & static_cast<uint8_t>(~k_speaker_gate_bits);
+
     // A run never goes past the end of its row.
     for (int y = 0; y < height; ++y) {
-        int x = 0;
+        const uint8_t* row = &ed.edit.at(0, y);
+        int x              = 0;
         while (x < width) {
-            speaker(ed, true);
-            const uint8_t colour = ed.edit.at(x, y);
+            ed.platform.port_out(k_speaker_port, speaker_on);
+            const uint8_t colour = row[x];
             int count            = 1;
             ++x;
-            while (x < width && count < k_longest_run && ed.edit.at(x, y) == colour) {
+            while (x < width && count < k_longest_run && row[x] == colour) {
                 ++count;
                 ++x;
             }
-            speaker(ed, false);
+            ed.platform.port_out(k_speaker_port, speaker_off);
             // A single byte with both top bits set would read as a run, so
             // such colours are always written as runs.
             if (count > 1 || colour >= k_run_marker) {
