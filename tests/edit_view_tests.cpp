@@ -87,6 +87,22 @@ TEST(EditView, LargestTileScrollsWithTheCursor) {
     EXPECT_EQ(f.pixels[0], 1);
 }
 
+TEST(EditView, BandBelowTheLastEditBufferRowIsTransparent) {
+    // With the band base at 280 the band's 240 rows run to tile row 519;
+    // rows 512 to 519 lie past the edit buffer and show as colour 255.
+    View v(1024, 512);
+    set_up_edit_screen(*v.ed);
+    v.cursor(1023, 511);
+    ASSERT_EQ(v.ed->view.band_base, 280);
+    for (int row = 16 + 512 - 280; row < 256; ++row) {
+        for (int x = 0; x < 1024; x += 37) {
+            ASSERT_EQ(get_pixel(*v.ed, x, row), 255) << x << "," << row;
+        }
+    }
+    // The tile's own last row is just above them.
+    EXPECT_EQ(get_pixel(*v.ed, 5, 16 + 511 - 280), 1 + (5 + 511) % 200);
+}
+
 TEST(EditView, TwoHundredRowTileIsCentredAndScrolled) {
     View v(10, 200);
     set_up_edit_screen(*v.ed);
