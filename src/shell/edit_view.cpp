@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace tessery {
 
@@ -105,9 +106,11 @@ void redraw_view(Editor& ed) {
     clear_view_band(ed, ed.colours.background);
     clear_status_line(ed, ed.colours.status_background);
     draw_info_line(ed);
+    // A name is at most 16 characters; a slot without its terminating zero
+    // is not read past.
     const auto& name = ed.tiles.name[ed.current_tile];
     if (name[0] != '\0') {
-        show_status(ed, std::string(name.data()));
+        show_status(ed, std::string(name.data(), strnlen(name.data(), name.size() - 1)));
     }
     draw_tile(ed, ed.current_tile, false);
 }
