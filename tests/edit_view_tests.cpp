@@ -193,7 +193,7 @@ TEST(EditView, NameOnTheStatusLine) {
     // Glyphs that all differ, so that texts can be told apart.
     auto font = [](Editor& e) {
         e.colours.status_background = 252;
-        e.colours.status_text = 253;
+        e.colours.status_text       = 253;
         for (size_t i = 0; i < e.display.font.size(); ++i) {
             e.display.font[i] = static_cast<uint8_t>(i * 73 + 41 + i / 8);
         }
@@ -208,7 +208,7 @@ TEST(EditView, NameOnTheStatusLine) {
         return out;
     };
     struct Case {
-        std::string slot;  // the 17 bytes of the tile's name slot
+        std::string slot; // the 17 bytes of the tile's name slot
         std::string shown;
     };
     const Case cases[] = {

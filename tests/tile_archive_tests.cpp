@@ -175,9 +175,9 @@ TEST(ArchiveScan, HeaderCutShortAfterTheVersionWordIsDamaged) {
     EXPECT_EQ(ed.archives.first[0], 0);
     EXPECT_TRUE(ed.archives.damaged[0]);
     EXPECT_EQ(ed.edit.width, 0);
-    ed.edit.width = 2;
+    ed.edit.width  = 2;
     ed.edit.height = 2;
-    ed.edit.state = EditState::edited;
+    ed.edit.state  = EditState::edited;
     art.platform.push_text("y");
     store_edit_buffer(ed, 0);
     EXPECT_EQ(save_current_archive(ed), -1);
@@ -618,11 +618,11 @@ TEST(ArchiveSave, UnsavedChangesDoNotMarkTheNextArchive) {
         art.write("tiles000.art", first);
         art.write("tiles001.art", second);
         art.start();
-        Editor& ed = *art.ed;
-        ed.edit.width = 2;
-        ed.edit.height = 2;
+        Editor& ed       = *art.ed;
+        ed.edit.width    = 2;
+        ed.edit.height   = 2;
         ed.edit.at(1, 1) = 77;
-        ed.edit.state = EditState::edited;
+        ed.edit.state    = EditState::edited;
         art.platform.push_text("y");
         ASSERT_EQ(store_edit_buffer(ed, 0), 0) << c.what;
         if (!c.damaged) {

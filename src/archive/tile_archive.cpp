@@ -218,7 +218,7 @@ void scan_archives(Editor& ed) {
             break;
         }
         uint8_t header[k_header_bytes] = {};
-        const size_t got = file->read(header, sizeof header);
+        const size_t got               = file->read(header, sizeof header);
         if (got < 4 || get_i32(header) != 1) {
             print_text(ed, "Wrong art version");
             throw ProgramExit{0};

@@ -143,9 +143,9 @@ void draw_tile(Editor& ed, int tile, bool preview) {
         // The first tile column whose display column falls into this plane.
         const int start = ((plane - ox) % 4 + 4) % 4;
         for (int y = first_row; y < end_row; ++y) {
-            const uint8_t* row = y < k_edit_rows
-                                     ? eb.pixels.data() + static_cast<size_t>(y) * k_edit_columns
-                                     : k_transparent_row.data();
+            const uint8_t* row    = y < k_edit_rows
+                                        ? eb.pixels.data() + static_cast<size_t>(y) * k_edit_columns
+                                        : k_transparent_row.data();
             const int display_row = k_band_top + oy + (y - base);
             int i = start;
             for (; i + 12 < eb.width; i += 16) {
