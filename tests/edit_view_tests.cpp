@@ -87,6 +87,22 @@ TEST(EditView, LargestTileScrollsWithTheCursor) {
     EXPECT_EQ(f.pixels[0], 1);
 }
 
+TEST(EditView, BandBelowTheLastEditBufferRowIsTransparent) {
+    // With the band base at 280 the band's 240 rows run to tile row 519;
+    // rows 512 to 519 lie past the edit buffer and show as colour 255.
+    View v(1024, 512);
+    set_up_edit_screen(*v.ed);
+    v.cursor(1023, 511);
+    ASSERT_EQ(v.ed->view.band_base, 280);
+    for (int row = 16 + 512 - 280; row < 256; ++row) {
+        for (int x = 0; x < 1024; x += 37) {
+            ASSERT_EQ(get_pixel(*v.ed, x, row), 255) << x << "," << row;
+        }
+    }
+    // The tile's own last row is just above them.
+    EXPECT_EQ(get_pixel(*v.ed, 5, 16 + 511 - 280), 1 + (5 + 511) % 200);
+}
+
 TEST(EditView, TwoHundredRowTileIsCentredAndScrolled) {
     View v(10, 200);
     set_up_edit_screen(*v.ed);
@@ -171,6 +187,49 @@ TEST(EditView, TransparentPixelsShowAsColour255OrBackgroundInPreview) {
     EXPECT_EQ(get_pixel(*v.ed, ox + 1, 16 + oy + 1), 255);
     draw_tile(*v.ed, 0, true);
     EXPECT_EQ(get_pixel(*v.ed, ox + 1, 16 + oy + 1), 250);
+}
+
+TEST(EditView, NameOnTheStatusLine) {
+    // Glyphs that all differ, so that texts can be told apart.
+    auto font = [](Editor& e) {
+        e.colours.status_background = 252;
+        e.colours.status_text       = 253;
+        for (size_t i = 0; i < e.display.font.size(); ++i) {
+            e.display.font[i] = static_cast<uint8_t>(i * 73 + 41 + i / 8);
+        }
+    };
+    auto status_area = [](Editor& e) {
+        std::vector<uint8_t> out;
+        for (int y = 8; y < 16; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                out.push_back(get_pixel(e, x, y));
+            }
+        }
+        return out;
+    };
+    struct Case {
+        std::string slot; // the 17 bytes of the tile's name slot
+        std::string shown;
+    };
+    const Case cases[] = {
+        {std::string("Wall") + std::string(13, '\0'), "Wall"},
+        {std::string(16, 'Q') + '\0', std::string(16, 'Q')},
+        // No terminating zero: the 17th byte and the next slot are not read.
+        {std::string(17, 'Q'), std::string(16, 'Q')},
+    };
+    for (const Case& c : cases) {
+        View v(4, 4);
+        font(*v.ed);
+        std::copy(c.slot.begin(), c.slot.end(), v.ed->tiles.name[0].begin());
+        const std::string next = "XYZ";
+        std::copy(next.begin(), next.end(), v.ed->tiles.name[1].begin());
+        redraw_view(*v.ed);
+
+        View expected(4, 4);
+        font(*expected.ed);
+        show_status(*expected.ed, c.shown);
+        EXPECT_EQ(status_area(*v.ed), status_area(*expected.ed)) << c.shown;
+    }
 }
 
 TEST(EditView, PaletteStrip) {

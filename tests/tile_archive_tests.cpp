@@ -158,10 +158,30 @@ TEST(ArchiveScan, WrongVersionEndsTheProgram) {
         }
         EXPECT_EQ(art.platform.stdout_text(), "Wrong art version");
     }
-    // A header cut short is refused the same way.
+    // A file too short to hold a version word is refused the same way.
     Art art;
-    art.write("tiles000.art", {1, 0, 0, 0, 0});
+    art.write("tiles000.art", {1, 0, 0});
     EXPECT_THROW(art.start(), ProgramExit);
+}
+
+TEST(ArchiveScan, HeaderCutShortAfterTheVersionWordIsDamaged) {
+    Art art;
+    const std::vector<uint8_t> bytes{1, 0, 0, 0, 9, 0};
+    art.write("tiles000.art", bytes);
+    art.start();
+    Editor& ed = *art.ed;
+    EXPECT_EQ(art.platform.stdout_text(), "");
+    EXPECT_EQ(ed.archives.count, 1);
+    EXPECT_EQ(ed.archives.first[0], 0);
+    EXPECT_TRUE(ed.archives.damaged[0]);
+    EXPECT_EQ(ed.edit.width, 0);
+    ed.edit.width  = 2;
+    ed.edit.height = 2;
+    ed.edit.state  = EditState::edited;
+    art.platform.push_text("y");
+    store_edit_buffer(ed, 0);
+    EXPECT_EQ(save_current_archive(ed), -1);
+    EXPECT_EQ(art.read("tiles000.art"), bytes);
 }
 
 TEST(ArchiveLoad, TablesPositionsAndEditBuffer) {
@@ -578,6 +598,44 @@ TEST(ArchiveDamage, LaterWrongVersionLeavesNothingToWrite) {
     art.ed->archive_changed = true;
     save_current_archive(*art.ed);
     EXPECT_EQ(art.read("tiles001.art"), refused);
+}
+
+// Changes that could not be written leave with the archive's pixels; the
+// archive loaded next is not taken for changed, so its file is not written
+// again at the next save.
+TEST(ArchiveSave, UnsavedChangesDoNotMarkTheNextArchive) {
+    struct Case {
+        const char* what;
+        bool damaged;
+    };
+    for (const Case& c : {Case{"damaged", true}, Case{"cannot be replaced", false}}) {
+        Art art;
+        auto first = archive_bytes(0, 3, 9, {{0, patterned(2, 2, 1)}});
+        if (c.damaged) {
+            first.resize(first.size() - 1);
+        }
+        const auto second = archive_bytes(4, 7, 9, {{5, patterned(3, 2, 50)}});
+        art.write("tiles000.art", first);
+        art.write("tiles001.art", second);
+        art.start();
+        Editor& ed       = *art.ed;
+        ed.edit.width    = 2;
+        ed.edit.height   = 2;
+        ed.edit.at(1, 1) = 77;
+        ed.edit.state    = EditState::edited;
+        art.platform.push_text("y");
+        ASSERT_EQ(store_edit_buffer(ed, 0), 0) << c.what;
+        if (!c.damaged) {
+            std::filesystem::rename(art.dir / "tiles000.art", art.dir / "kept.art");
+            std::filesystem::create_directory(art.dir / "tiles000.art");
+            test::write_file(art.dir / "tiles000.art" / "x", {1});
+        }
+        load_archive_of_tile(ed, 4);
+        EXPECT_EQ(ed.archives.current, 1) << c.what;
+        EXPECT_FALSE(ed.archive_changed) << c.what;
+        EXPECT_EQ(save_current_archive(ed), 0) << c.what;
+        EXPECT_EQ(art.read("tiles001.art"), second) << c.what;
+    }
 }
 
 TEST(ArchiveSave, KeepsPermissionBits) {

@@ -218,8 +218,8 @@ void scan_archives(Editor& ed) {
             break;
         }
         uint8_t header[k_header_bytes] = {};
-        // A header cut short cannot hold the version word 1 either.
-        if (file->read(header, sizeof header) < sizeof header || get_i32(header) != 1) {
+        const size_t got               = file->read(header, sizeof header);
+        if (got < 4 || get_i32(header) != 1) {
             print_text(ed, "Wrong art version");
             throw ProgramExit{0};
         }
@@ -228,11 +228,12 @@ void scan_archives(Editor& ed) {
         int32_t first = get_i32(header + 8);
         int32_t last = get_i32(header + 12);
         // Archives follow each other without gaps and end by the last tile
-        // number. One whose range does not is kept in the table, so that its number is never used for a new
-        // archive, but with a range that keeps the lookups sane; it is never
-        // written over.
+        // number. One whose range does not is kept in the table, so that its
+        // number is never used for a new archive, but with a range that keeps
+        // the lookups sane; it is never written over.
+        // A header cut short after its version word has no range to trust.
         const int32_t expected = n == 0 ? first : ed.archives.last[n - 1] + 1;
-        if (first != expected || !valid_range(first, last)) {
+        if (got < sizeof header || first != expected || !valid_range(first, last)) {
             ed.archives.damaged[n] = true;
             first = n == 0 ? 0 : ed.archives.last[n - 1] + 1;
             if (first >= k_tile_count) {
@@ -298,11 +299,13 @@ int load_archive_of_tile(Editor& ed, int tile) {
         return -1;
     }
 
-    if (at.current < 0) {
-        ed.archive_changed = false;
-    } else {
+    if (at.current >= 0) {
         save_current_archive(ed);
     }
+    // The flag speaks of the archive in the pool. When the save failed (or
+    // the archive was damaged) its changes leave with its pixels; the archive
+    // loaded now has none.
+    ed.archive_changed = false;
     at.current = index;
 
     if (tile > at.last[index]) {

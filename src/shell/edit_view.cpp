@@ -3,7 +3,9 @@
 #include "shell/display.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace tessery {
 
@@ -104,9 +106,11 @@ void redraw_view(Editor& ed) {
     clear_view_band(ed, ed.colours.background);
     clear_status_line(ed, ed.colours.status_background);
     draw_info_line(ed);
+    // A name is at most 16 characters; a slot without its terminating zero
+    // is not read past.
     const auto& name = ed.tiles.name[ed.current_tile];
     if (name[0] != '\0') {
-        show_status(ed, std::string(name.data()));
+        show_status(ed, std::string(name.data(), strnlen(name.data(), name.size() - 1)));
     }
     draw_tile(ed, ed.current_tile, false);
 }
@@ -125,13 +129,23 @@ void draw_tile(Editor& ed, int tile, bool preview) {
         return;
     }
 
+    // A band that starts low in a tall tile reaches past the edit buffer's
+    // last row; those rows lie below the tile and are drawn transparent.
+    static constexpr std::array<uint8_t, k_edit_columns> k_transparent_row = [] {
+        std::array<uint8_t, k_edit_columns> row{};
+        row.fill(k_transparent);
+        return row;
+    }();
+
     const int line = ed.display.line_width;
     for (int plane = 0; plane < 4; ++plane) {
         ed.vga.set_plane_mask(static_cast<uint8_t>(1 << plane));
         // The first tile column whose display column falls into this plane.
         const int start = ((plane - ox) % 4 + 4) % 4;
         for (int y = first_row; y < end_row; ++y) {
-            const uint8_t* row = &eb.pixels[static_cast<size_t>(y) * k_edit_columns];
+            const uint8_t* row    = y < k_edit_rows
+                                        ? eb.pixels.data() + static_cast<size_t>(y) * k_edit_columns
+                                        : k_transparent_row.data();
             const int display_row = k_band_top + oy + (y - base);
             int i = start;
             for (; i + 12 < eb.width; i += 16) {
