@@ -415,6 +415,51 @@ TEST(BlendedPaste, WithoutATableEveryColourIsWorkedOutAfresh) {
     EXPECT_TRUE(f.ed.tools.transparent_table);
 }
 
+TEST(BlendedPaste, AveragesThatAre255AreRightEveryTimeAndStayUnknown) {
+    // Colour 255 is dark and every other entry white: the average of 255
+    // and any colour is nearest to 255 itself, which the table cannot hold
+    // apart from "not known yet". Colours 1 and 2 average to white, whose
+    // lowest index is 0.
+    for (bool with_table : {true, false}) {
+        EditFixture f;
+        auto& rgb = f.ed.palette.rgb;
+        rgb.fill(63);
+        set_entry(rgb, 255, 20, 20, 20);
+        if (!with_table) {
+            f.platform.set_largest_block(65535);
+        }
+        f.tile(40, 30, [](int x, int) { return x % 2 == 0 ? 1 : 255; });
+        std::vector<std::vector<int>> region(30, std::vector<int>(40));
+        for (int j = 0; j < 30; ++j) {
+            for (int i = 0; i < 40; ++i) {
+                region[j][i] = j % 3 == 0 ? 255 : i % 4 < 2 ? 1 : 2;
+            }
+        }
+        set_region(f, region);
+        f.cursor(0, 0);
+        const Rows before = f.rows();
+        blended_paste(f.ed);
+        Rows expected = before;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                if (region[y][x] != 255) {
+                    expected[y][x] = reference_average(rgb, before[y][x], region[y][x]);
+                }
+            }
+        }
+        EXPECT_EQ(f.rows(), expected) << with_table;
+        EXPECT_EQ(expected[1][1], 255);
+        EXPECT_EQ(expected[1][2], 0);
+        if (with_table) {
+            const uint8_t* table = f.ed.tools.transparent_table.get();
+            EXPECT_EQ(table[255 * 256 + 1], 255);
+            EXPECT_EQ(table[1 * 256 + 255], 255);
+            EXPECT_EQ(table[1 * 256 + 2], 0);
+            EXPECT_EQ(table[2 * 256 + 1], 0);
+        }
+    }
+}
+
 TEST(BlendedPaste, ClearingTheTableForgetsEveryColour) {
     EditFixture f;
     uint8_t* table = allocate_transparent_table(f.ed);
