@@ -70,10 +70,11 @@ void paste_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
     const Span rows    = clip(y, size.height, tile_height);
     for (int j = rows.first; j < rows.end; ++j) {
         const uint8_t* from = region + at(0, j);
-        uint8_t* to         = edit_pixels + at(x, y + j);
+        // Indexed from the row's start: x can lie left of the tile.
+        uint8_t* to = edit_pixels + at(0, y + j);
         for (int i = columns.first; i < columns.end; ++i) {
             if (from[i] != k_transparent) {
-                to[i] = from[i];
+                to[x + i] = from[i];
             }
         }
     }
@@ -156,15 +157,15 @@ void blend_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
     };
     for (int j = rows.first; j < rows.end; ++j) {
         const uint8_t* from = region + at(0, j);
-        uint8_t* to         = edit_pixels + at(x, y + j);
+        uint8_t* to         = edit_pixels + at(0, y + j);
         for (int i = columns.first; i < columns.end; ++i) {
             const uint8_t c = from[i];
             if (c == k_transparent) {
                 continue;
             }
-            const uint8_t d = to[i];
+            const uint8_t d = to[x + i];
             if (table == nullptr) {
-                to[i] = average(d, c);
+                to[x + i] = average(d, c);
                 continue;
             }
             uint8_t v = table[d * 256 + c];
@@ -173,7 +174,7 @@ void blend_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
                 table[d * 256 + c] = v;
                 table[c * 256 + d] = v;
             }
-            to[i] = v;
+            to[x + i] = v;
         }
     }
 }
