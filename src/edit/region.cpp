@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace tessery {
 
@@ -144,10 +145,17 @@ void blend_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
     // then. The table cannot remember an average that is 255 itself (255
     // there means "not known yet"), and without a table it remembers
     // nothing: a large region over a tile of few colours would otherwise
-    // search the palette for every one of its pixels.
+    // search the palette for every one of its pixels. When even this
+    // little memory cannot be had, every colour is searched for afresh.
     constexpr uint16_t k_not_worked_out = 0xFFFF;
-    std::vector<uint16_t> worked_out(k_transparent_table_bytes, k_not_worked_out);
+    std::unique_ptr<uint16_t[]> worked_out(new (std::nothrow) uint16_t[k_transparent_table_bytes]);
+    if (worked_out) {
+        std::fill_n(worked_out.get(), k_transparent_table_bytes, k_not_worked_out);
+    }
     auto average = [&](uint8_t d, uint8_t c) {
+        if (!worked_out) {
+            return nearest_average(weighted, rgb, d, c);
+        }
         uint16_t& known = worked_out[d * 256 + c];
         if (known == k_not_worked_out) {
             known                   = nearest_average(weighted, rgb, d, c);
