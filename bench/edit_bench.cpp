@@ -4,6 +4,7 @@
 // of one copy, `copy_ns` the copy's own time.
 
 #include "edit/flood_fill.h"
+#include "edit/region.h"
 #include "edit/shade_filters.h"
 #include "shell/editor.h"
 
@@ -136,6 +137,64 @@ void bm_edge_shade(benchmark::State& state) {
     measure(state, [&] { edge_shade(pixels.data(), k_width, k_height, 2); });
 }
 
+// A 1024 by 512 region of every colour but 255 pasted blended over a tile
+// of every colour: each run starts with an empty table, so every pair of
+// colours that meets is searched for once.
+void bm_blended_paste_first_use(benchmark::State& state) {
+    std::mt19937 engine(9);
+    std::array<uint8_t, 768> rgb{};
+    for (auto& v : rgb) {
+        v = static_cast<uint8_t>(engine() % 64);
+    }
+    std::vector<uint8_t> tile(k_edit_buffer_bytes);
+    std::vector<uint8_t> region(k_edit_buffer_bytes);
+    for (size_t i = 0; i < tile.size(); ++i) {
+        tile[i]   = static_cast<uint8_t>(engine());
+        region[i] = static_cast<uint8_t>(engine() % 255);
+    }
+    std::vector<uint8_t> pixels(k_edit_buffer_bytes);
+    std::vector<uint8_t> table(k_transparent_table_bytes);
+    measure(state, [&] {
+        state.PauseTiming();
+        pixels = tile;
+        std::fill(table.begin(), table.end(), uint8_t{255});
+        state.ResumeTiming();
+        blend_region_pixels(pixels.data(), k_width, k_height, region.data(), {k_width, k_height}, 0,
+                            0, rgb, table.data());
+    });
+}
+
+// The same over a transparent tile with a palette in which every average
+// with colour 255 is 255 itself, which the table cannot keep; and the same
+// without a table at all.
+void blended_paste_uncached(benchmark::State& state, bool with_table) {
+    std::mt19937 engine(10);
+    std::array<uint8_t, 768> rgb{};
+    std::fill(rgb.begin(), rgb.end(), uint8_t{63});
+    rgb[765] = rgb[766] = rgb[767] = 20;
+    std::vector<uint8_t> region(k_edit_buffer_bytes);
+    for (auto& v : region) {
+        v = static_cast<uint8_t>(engine() % 255);
+    }
+    std::vector<uint8_t> pixels(k_edit_buffer_bytes);
+    std::vector<uint8_t> table(k_transparent_table_bytes, 255);
+    measure(state, [&] {
+        state.PauseTiming();
+        std::fill(pixels.begin(), pixels.end(), uint8_t{255});
+        state.ResumeTiming();
+        blend_region_pixels(pixels.data(), k_width, k_height, region.data(), {k_width, k_height}, 0,
+                            0, rgb, with_table ? table.data() : nullptr);
+    });
+}
+
+void bm_blended_paste_averages_of_255(benchmark::State& state) {
+    blended_paste_uncached(state, true);
+}
+
+void bm_blended_paste_without_table(benchmark::State& state) {
+    blended_paste_uncached(state, false);
+}
+
 } // namespace
 
 BENCHMARK(bm_copy_edit_buffer)->Unit(benchmark::kMicrosecond);
@@ -144,3 +203,6 @@ BENCHMARK(bm_flood_fill_maze)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bm_smooth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bm_random_smooth)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bm_edge_shade)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_blended_paste_first_use)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_blended_paste_averages_of_255)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_blended_paste_without_table)->Unit(benchmark::kMicrosecond);

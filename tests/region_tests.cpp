@@ -248,6 +248,56 @@ TEST(Paste, RegionLargerThanTheTile) {
     EXPECT_EQ(f.ed.edit.at(0, 2), 255);
 }
 
+TEST(Paste, PlacedLeftOfOrAboveTheTileDropsWhatFallsOutside) {
+    // Both pastes, placed at (-1, 0) and at (0, -1) on a 3 by 2 tile, keep
+    // only the part of the region over the tile; the edit buffer before
+    // the tile's first pixel is never touched.
+    const Rows region = {{5, 6, 7}, {8, 9, 10}};
+    std::array<uint8_t, 768> rgb{};
+    for (int k = 0; k < 256; ++k) {
+        set_entry(rgb, k, k / 4, k / 4, k / 4);
+    }
+    struct Case {
+        int x, y;
+        Rows pasted;
+    };
+    const Case cases[] = {{-1, 0, {{6, 7, 1}, {9, 10, 1}}}, {0, -1, {{8, 9, 10}, {1, 1, 1}}}};
+    for (const Case& c : cases) {
+        for (bool blend : {false, true}) {
+            // A guard grid in front of the edit buffer grid.
+            std::vector<uint8_t> memory(k_edit_buffer_bytes + 1024, 200);
+            uint8_t* grid = memory.data() + 1024;
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 3; ++x) {
+                    grid[grid_at(x, y)] = 1;
+                }
+            }
+            std::vector<uint8_t> block_grid(k_edit_buffer_bytes, 255);
+            put_block(block_grid.data(), region);
+            if (blend) {
+                blend_region_pixels(grid, 3, 2, block_grid.data(), {3, 2}, c.x, c.y, rgb, nullptr);
+            } else {
+                paste_region_pixels(grid, 3, 2, block_grid.data(), {3, 2}, c.x, c.y);
+            }
+            Rows want = c.pasted;
+            if (blend) {
+                // Grey levels: each average is the mean of 1 and the
+                // region's colour, to the nearest grey entry.
+                for (int y = 0; y < 2; ++y) {
+                    for (int x = 0; x < 3; ++x) {
+                        if (want[y][x] != 1) {
+                            want[y][x] = reference_average(rgb, 1, want[y][x]);
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(block(grid, 3, 2), want) << c.x << ", " << c.y << " " << blend;
+            EXPECT_TRUE(std::all_of(memory.begin(), memory.begin() + 1024,
+                                    [](uint8_t v) { return v == 200; }));
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Nearest average colour and the blended paste
 
@@ -413,6 +463,51 @@ TEST(BlendedPaste, WithoutATableEveryColourIsWorkedOutAfresh) {
     f.platform.set_largest_block(SIZE_MAX);
     blended_paste(f.ed);
     EXPECT_TRUE(f.ed.tools.transparent_table);
+}
+
+TEST(BlendedPaste, AveragesThatAre255AreRightEveryTimeAndStayUnknown) {
+    // Colour 255 is dark and every other entry white: the average of 255
+    // and any colour is nearest to 255 itself, which the table cannot hold
+    // apart from "not known yet". Colours 1 and 2 average to white, whose
+    // lowest index is 0.
+    for (bool with_table : {true, false}) {
+        EditFixture f;
+        auto& rgb = f.ed.palette.rgb;
+        rgb.fill(63);
+        set_entry(rgb, 255, 20, 20, 20);
+        if (!with_table) {
+            f.platform.set_largest_block(65535);
+        }
+        f.tile(40, 30, [](int x, int) { return x % 2 == 0 ? 1 : 255; });
+        std::vector<std::vector<int>> region(30, std::vector<int>(40));
+        for (int j = 0; j < 30; ++j) {
+            for (int i = 0; i < 40; ++i) {
+                region[j][i] = j % 3 == 0 ? 255 : i % 4 < 2 ? 1 : 2;
+            }
+        }
+        set_region(f, region);
+        f.cursor(0, 0);
+        const Rows before = f.rows();
+        blended_paste(f.ed);
+        Rows expected = before;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                if (region[y][x] != 255) {
+                    expected[y][x] = reference_average(rgb, before[y][x], region[y][x]);
+                }
+            }
+        }
+        EXPECT_EQ(f.rows(), expected) << with_table;
+        EXPECT_EQ(expected[1][1], 255);
+        EXPECT_EQ(expected[1][2], 0);
+        if (with_table) {
+            const uint8_t* table = f.ed.tools.transparent_table.get();
+            EXPECT_EQ(table[255 * 256 + 1], 255);
+            EXPECT_EQ(table[1 * 256 + 255], 255);
+            EXPECT_EQ(table[1 * 256 + 2], 0);
+            EXPECT_EQ(table[2 * 256 + 1], 0);
+        }
+    }
 }
 
 TEST(BlendedPaste, ClearingTheTableForgetsEveryColour) {

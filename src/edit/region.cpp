@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace tessery {
 
@@ -69,34 +71,65 @@ void paste_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
     const Span rows    = clip(y, size.height, tile_height);
     for (int j = rows.first; j < rows.end; ++j) {
         const uint8_t* from = region + at(0, j);
-        uint8_t* to         = edit_pixels + at(x, y + j);
+        // Indexed from the row's start: x can lie left of the tile.
+        uint8_t* to = edit_pixels + at(0, y + j);
         for (int i = columns.first; i < columns.end; ++i) {
             if (from[i] != k_transparent) {
-                to[i] = from[i];
+                to[x + i] = from[i];
             }
         }
     }
 }
 
-uint8_t nearest_average_colour(const std::array<uint8_t, 768>& rgb, uint8_t a, uint8_t b) {
-    const int red      = (rgb[3 * a] + rgb[3 * b]) / 2;
-    const int green    = (rgb[3 * a + 1] + rgb[3 * b + 1]) / 2;
-    const int blue     = (rgb[3 * a + 2] + rgb[3 * b + 2]) / 2;
-    int32_t best_score = INT32_MAX;
-    int best           = 0;
-    for (int k = 0; k < 256; ++k) {
-        // Weighted as the eye weighs the three guns; with 6-bit components
-        // the sum stays far below 2^31.
-        const int32_t dr    = 30 * (rgb[3 * k] - red);
-        const int32_t dg    = 59 * (rgb[3 * k + 1] - green);
-        const int32_t db    = 11 * (rgb[3 * k + 2] - blue);
-        const int32_t score = dr * dr + dg * dg + db * db;
-        if (score < best_score) {
-            best_score = score;
-            best       = k;
+namespace {
+
+// The palette as three weighted planes, so that the scores of all 256
+// entries are worked out in one straight pass that the compiler can do
+// several entries at a time.
+struct WeightedPalette {
+    alignas(32) std::array<int32_t, 256> red;
+    alignas(32) std::array<int32_t, 256> green;
+    alignas(32) std::array<int32_t, 256> blue;
+
+    explicit WeightedPalette(const std::array<uint8_t, 768>& rgb) {
+        for (int k = 0; k < 256; ++k) {
+            red[k]   = 30 * rgb[3 * k];
+            green[k] = 59 * rgb[3 * k + 1];
+            blue[k]  = 11 * rgb[3 * k + 2];
         }
     }
-    return static_cast<uint8_t>(best);
+};
+
+uint8_t nearest_average(const WeightedPalette& weighted, const std::array<uint8_t, 768>& rgb,
+                        uint8_t a, uint8_t b) {
+    // Weighted as the eye weighs the three guns; with 6-bit components
+    // the sum stays far below 2^31.
+    const int32_t red   = 30 * ((rgb[3 * a] + rgb[3 * b]) / 2);
+    const int32_t green = 59 * ((rgb[3 * a + 1] + rgb[3 * b + 1]) / 2);
+    const int32_t blue  = 11 * ((rgb[3 * a + 2] + rgb[3 * b + 2]) / 2);
+    alignas(32) std::array<int32_t, 256> score;
+    for (int k = 0; k < 256; ++k) {
+        const int32_t dr = weighted.red[k] - red;
+        const int32_t dg = weighted.green[k] - green;
+        const int32_t db = weighted.blue[k] - blue;
+        score[k]         = dr * dr + dg * dg + db * db;
+    }
+    int32_t best = INT32_MAX;
+    for (int k = 0; k < 256; ++k) {
+        best = std::min(best, score[k]);
+    }
+    // The lowest index with the best score wins.
+    int k = 0;
+    while (score[k] != best) {
+        ++k;
+    }
+    return static_cast<uint8_t>(k);
+}
+
+} // namespace
+
+uint8_t nearest_average_colour(const std::array<uint8_t, 768>& rgb, uint8_t a, uint8_t b) {
+    return nearest_average(WeightedPalette(rgb), rgb, a, b);
 }
 
 void blend_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
@@ -104,28 +137,52 @@ void blend_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
                          const std::array<uint8_t, 768>& rgb, uint8_t* table) {
     const Span columns = clip(x, size.width, tile_width);
     const Span rows    = clip(y, size.height, tile_height);
+    if (columns.first >= columns.end || rows.first >= rows.end) {
+        return;
+    }
+    const WeightedPalette weighted(rgb);
+    // The colours worked out during this paste, k_not_worked_out until
+    // then. The table cannot remember an average that is 255 itself (255
+    // there means "not known yet"), and without a table it remembers
+    // nothing: a large region over a tile of few colours would otherwise
+    // search the palette for every one of its pixels. When even this
+    // little memory cannot be had, every colour is searched for afresh.
+    constexpr uint16_t k_not_worked_out = 0xFFFF;
+    std::unique_ptr<uint16_t[]> worked_out(new (std::nothrow) uint16_t[k_transparent_table_bytes]);
+    if (worked_out) {
+        std::fill_n(worked_out.get(), k_transparent_table_bytes, k_not_worked_out);
+    }
+    auto average = [&](uint8_t d, uint8_t c) {
+        if (!worked_out) {
+            return nearest_average(weighted, rgb, d, c);
+        }
+        uint16_t& known = worked_out[d * 256 + c];
+        if (known == k_not_worked_out) {
+            known                   = nearest_average(weighted, rgb, d, c);
+            worked_out[c * 256 + d] = known;
+        }
+        return static_cast<uint8_t>(known);
+    };
     for (int j = rows.first; j < rows.end; ++j) {
         const uint8_t* from = region + at(0, j);
-        uint8_t* to         = edit_pixels + at(x, y + j);
+        uint8_t* to         = edit_pixels + at(0, y + j);
         for (int i = columns.first; i < columns.end; ++i) {
             const uint8_t c = from[i];
             if (c == k_transparent) {
                 continue;
             }
-            const uint8_t d = to[i];
+            const uint8_t d = to[x + i];
             if (table == nullptr) {
-                to[i] = nearest_average_colour(rgb, d, c);
+                to[x + i] = average(d, c);
                 continue;
             }
             uint8_t v = table[d * 256 + c];
             if (v == k_transparent) {
-                // 255 also stands for "not known yet", so an average that
-                // really is 255 is worked out again each time.
-                v                  = nearest_average_colour(rgb, d, c);
+                v                  = average(d, c);
                 table[d * 256 + c] = v;
                 table[c * 256 + d] = v;
             }
-            to[i] = v;
+            to[x + i] = v;
         }
     }
 }

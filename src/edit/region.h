@@ -50,8 +50,8 @@ uint8_t nearest_average_colour(const std::array<uint8_t, 768>& rgb, uint8_t a, u
 
 // As paste_region_pixels, but each pixel becomes the nearest average colour
 // of itself and the region pixel. `table` (65,536 bytes, entry (a, b) at
-// a * 256 + b, 255 while unknown) caches the colours in both orders; null
-// computes every one afresh.
+// a * 256 + b, 255 while unknown) caches the colours in both orders; with
+// null nothing is kept beyond this paste.
 void blend_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
                          const uint8_t* region, RegionSize size, int x, int y,
                          const std::array<uint8_t, 768>& rgb, uint8_t* table);
