@@ -101,3 +101,53 @@ TEST(Paging, LoadsTheArchiveOfTheNextTile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Paging, StaysWhenTheArchiveCannotBeWritten) {
+    test::TempDir dir;
+    const auto first = Bytes().i32(1).i32(1).i32(0).i32(1).i16(0).i16(1).i16(0).i16(1).u32(0)
+                           .u32(0).u8(5).data;
+    test::write_file(dir / "tiles000.art", first);
+    test::write_file(dir / "tiles001.art",
+                     Bytes().i32(1).i32(1).i32(2).i32(2).i16(1).i16(1).u32(0).u8(4).data);
+    HeadlessPlatform p;
+    p.push_keys({' ', 0, key::k_pgdn, 0, key::k_alt_2});
+    Editor ed(p, dir.str());
+    start_up(ed, std::nullopt);
+    while (p.keys_left() > 0) {
+        main_loop_pass(ed);
+    }
+    ASSERT_EQ(ed.current_tile, 1);
+    ASSERT_EQ(ed.edit.width, 32);
+
+    // The archive's file cannot be replaced: PgDn stores the tile, fails to
+    // write the archive and stays on the tile with its work.
+    std::filesystem::rename(dir / "tiles000.art", dir / "kept.art");
+    std::filesystem::create_directory(dir / "tiles000.art");
+    test::write_file(dir / "tiles000.art" / "x", {1});
+    p.push_keys({0, key::k_pgdn, 'y'});
+    while (p.keys_left() > 0) {
+        main_loop_pass(ed);
+    }
+    EXPECT_EQ(ed.current_tile, 1);
+    EXPECT_EQ(ed.archives.current, 0);
+    EXPECT_EQ(ed.edit.width, 32);
+    EXPECT_EQ(ed.edit.state, EditState::clean);
+    EXPECT_TRUE(ed.archive_changed);
+
+    // Once it can be written, the same PgDn writes it and moves on.
+    std::filesystem::remove_all(dir / "tiles000.art");
+    std::filesystem::rename(dir / "kept.art", dir / "tiles000.art");
+    p.push_keys({0, key::k_pgdn});
+    while (p.keys_left() > 0) {
+        main_loop_pass(ed);
+    }
+    EXPECT_EQ(ed.current_tile, 2);
+    EXPECT_EQ(ed.archives.current, 1);
+    const auto saved = test::read_file(dir / "tiles000.art");
+    ASSERT_EQ(saved.size(), 16u + 16u + 32u * 32u);
+    EXPECT_EQ(saved[16 + 2], 32);  // tile 1's width
+}
+
+} // namespace

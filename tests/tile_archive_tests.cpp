@@ -630,11 +630,27 @@ TEST(ArchiveSave, UnsavedChangesDoNotMarkTheNextArchive) {
             std::filesystem::create_directory(art.dir / "tiles000.art");
             test::write_file(art.dir / "tiles000.art" / "x", {1});
         }
+        if (!c.damaged) {
+            // An archive that cannot be written is not left: its changes
+            // would go with it.
+            EXPECT_EQ(load_archive_of_tile(ed, 4), k_archive_kept);
+            EXPECT_EQ(ed.archives.current, 0);
+            EXPECT_TRUE(ed.archive_changed);
+            EXPECT_EQ(ed.archives.refusal, "SAVE UNSUCCESSFUL!");
+            std::filesystem::remove_all(art.dir / "tiles000.art");
+            std::filesystem::rename(art.dir / "kept.art", art.dir / "tiles000.art");
+        }
         load_archive_of_tile(ed, 4);
         EXPECT_EQ(ed.archives.current, 1) << c.what;
         EXPECT_FALSE(ed.archive_changed) << c.what;
         EXPECT_EQ(save_current_archive(ed), 0) << c.what;
         EXPECT_EQ(art.read("tiles001.art"), second) << c.what;
+        if (!c.damaged) {
+            auto kept = first;
+            kept[4] = 1;  // the tile count word: tile 0 is the highest tile known
+            kept[16 + 8 * 4 + 3] = 77;
+            EXPECT_EQ(art.read("tiles000.art"), kept);
+        }
     }
 }
 

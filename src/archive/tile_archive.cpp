@@ -295,16 +295,21 @@ int load_archive_of_tile(Editor& ed, int tile) {
 
     if (tile > at.last[index] && at.count == k_max_archives) {
         // The table has no room for another archive: stay where we are.
-        show_status(ed, "Too many archives!");
-        return -1;
+        at.refusal = "Too many archives!";
+        show_status(ed, at.refusal);
+        return k_archive_kept;
     }
 
-    if (at.current >= 0) {
-        save_current_archive(ed);
+    if (at.current >= 0 && save_current_archive(ed) != 0 && !at.damaged[at.current]) {
+        // The archive could not be written: its changes would leave with
+        // its pixels, so the pool keeps it until a save succeeds. (A damaged
+        // archive is never written; leaving it drops its changes, as its
+        // status line warned.)
+        at.refusal = "SAVE UNSUCCESSFUL!";
+        return k_archive_kept;
     }
-    // The flag speaks of the archive in the pool. When the save failed (or
-    // the archive was damaged) its changes leave with its pixels; the archive
-    // loaded now has none.
+    // The flag speaks of the archive in the pool; the one loaded now has no
+    // changes yet.
     ed.archive_changed = false;
     at.current = index;
 

@@ -50,8 +50,14 @@ void scan_archives(Editor& ed);
 // or high; 1 when there is none.
 int32_t compute_tile_count_word(const Editor& ed);
 
+// load_archive_of_tile's answer when the current archive could not be left:
+// its changes could not be written, or the table has no room for another
+// archive. The pool still holds it; the reason is in archives.refusal.
+constexpr int k_archive_kept = -2;
+
 // Makes the archive holding the tile current, writing the previous one first
-// when it changed. -1 when nothing was needed or the file was refused.
+// when it changed. -1 when nothing was needed or the file was refused,
+// k_archive_kept when the current archive had to stay.
 int load_archive_of_tile(Editor& ed, int tile);
 
 // Writes the current archive when it changed. -1 when it could not be

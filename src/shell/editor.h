@@ -84,6 +84,8 @@ struct ArchiveTable {
     // Archives whose tables or pixel area did not hold together when read;
     // they are never written over during this run.
     std::array<bool, k_max_archives> damaged{};
+    // Why the last load had to keep the current archive.
+    std::string refusal;
 };
 
 struct TilePool {

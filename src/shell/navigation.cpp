@@ -11,8 +11,18 @@ namespace tessery {
 namespace {
 
 void move_to_tile(Editor& ed, int tile) {
+    const int old_tile = ed.current_tile;
     ed.current_tile = tile;
-    load_archive_of_tile(ed, tile);
+    if (load_archive_of_tile(ed, tile) == k_archive_kept) {
+        // Stay on the old tile: its archive still holds work that could not
+        // be written.
+        ed.current_tile = old_tile;
+        fill_edit_buffer(ed, old_tile);
+        redraw_view(ed);
+        show_status(ed, ed.archives.refusal);
+        show_cursor(ed);
+        return;
+    }
     fill_edit_buffer(ed, tile);
     redraw_view(ed);
     report_damaged_archive(ed);
