@@ -33,7 +33,8 @@ double best_ns(Body body, int rounds = 5) {
     for (int i = 0; i < rounds; ++i) {
         const auto start = Clock::now();
         body();
-        best = std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+        best =
+            std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - start).count());
     }
     return best;
 }
@@ -47,7 +48,7 @@ void measure(benchmark::State& state, double baseline_ns, Body body) {
         benchmark::ClobberMemory();
         total += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     }
-    state.counters["ratio"] = total / static_cast<double>(state.iterations()) / baseline_ns;
+    state.counters["ratio"]       = total / static_cast<double>(state.iterations()) / baseline_ns;
     state.counters["baseline_ns"] = baseline_ns;
 }
 
@@ -60,15 +61,15 @@ struct BigArchive {
 
     BigArchive() {
         char name[] = "/tmp/tessery-bench-XXXXXX";
-        dir = mkdtemp(name);
-        ed = std::make_unique<Editor>(platform, dir);
+        dir         = mkdtemp(name);
+        ed          = std::make_unique<Editor>(platform, dir);
         size_tile_pool(*ed);
         clear_tile_tables(*ed);
         scan_archives(*ed);
         load_archive_of_tile(*ed, 0);
         graphics_setup(*ed);
         for (int t = 0; t < 28; ++t) {
-            ed->edit.width = 1024;
+            ed->edit.width  = 1024;
             ed->edit.height = 512;
             for (size_t i = 0; i < ed->edit.pixels.size(); ++i) {
                 ed->edit.pixels[i] = static_cast<uint8_t>(i * 7 + t);
@@ -88,8 +89,8 @@ BigArchive& art() {
 }
 
 void BM_SaveArchive(benchmark::State& state) {
-    BigArchive& a = art();
-    const auto bytes = *a.ed->fs.read_file("tiles000.art");
+    BigArchive& a           = art();
+    const auto bytes        = *a.ed->fs.read_file("tiles000.art");
     const std::string plain = a.dir + "/plain.bin";
     // A whole-file replacement done by hand: write, flush to the disk,
     // rename over the old file.
@@ -120,7 +121,7 @@ void BM_LoadArchive(benchmark::State& state) {
     measure(state, baseline, [&] {
         // Leaving for an appended archive and coming back reads the file.
         a.ed->archives.current = -1;
-        a.ed->archives.count = 1;
+        a.ed->archives.count   = 1;
         load_archive_of_tile(*a.ed, 0);
     });
 }
@@ -129,11 +130,12 @@ BENCHMARK(BM_LoadArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 double copy_512k_ns() {
     static std::vector<uint8_t> from(k_edit_buffer_bytes, 3), to(k_edit_buffer_bytes);
     return best_ns([&] {
-        for (int i = 0; i < 20; ++i) {
-            std::memcpy(to.data(), from.data(), from.size());
-            benchmark::ClobberMemory();
-        }
-    }) / 20;
+               for (int i = 0; i < 20; ++i) {
+                   std::memcpy(to.data(), from.data(), from.size());
+                   benchmark::ClobberMemory();
+               }
+           }) /
+           20;
 }
 
 void BM_FillEditBufferLargestTile(benchmark::State& state) {
@@ -153,7 +155,7 @@ void BM_StoreEditBufferLargestTile(benchmark::State& state) {
 BENCHMARK(BM_StoreEditBufferLargestTile)->Unit(benchmark::kMicrosecond);
 
 void BM_RedrawViewLargestTile(benchmark::State& state) {
-    BigArchive& a = art();
+    BigArchive& a      = art();
     a.ed->current_tile = 3;
     fill_edit_buffer(*a.ed, 3);
     set_up_edit_screen(*a.ed);

@@ -33,7 +33,7 @@ const std::string& work_directory() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tessery;
     const std::string path = work_directory() + "/tiles000.art";
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE* f                = std::fopen(path.c_str(), "wb");
     if (!f) {
         std::abort();
     }
@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fill_edit_buffer(ed, t);
         }
         fill_edit_buffer(ed, 0);
-        ed.edit.width = 3;
+        ed.edit.width  = 3;
         ed.edit.height = 2;
-        ed.edit.state = EditState::edited;
+        ed.edit.state  = EditState::edited;
         store_edit_buffer(ed, 0);
         save_current_archive(ed);
         load_archive_of_tile(ed, std::clamp(last + 1, 0, k_tile_count - 1));

@@ -28,8 +28,8 @@ struct View {
         scan_archives(*ed);
         load_archive_of_tile(*ed, 0);
         ed->tiles.attribute[0] = attribute;
-        ed->edit.width = width;
-        ed->edit.height = height;
+        ed->edit.width         = width;
+        ed->edit.height        = height;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 ed->edit.at(x, y) = static_cast<uint8_t>(1 + (x + y) % 200);
@@ -78,7 +78,7 @@ TEST(EditView, LargestTileScrollsWithTheCursor) {
     EXPECT_EQ(f.pixels[(2 * 183) * 320 + 318], 1 + (1022 + 511) % 200);
     // The panel stays at the bottom, unscrolled: display row 0 column 0 is
     // the info line.
-    EXPECT_EQ(f.pixels[368 * 320 + 224], 0);  // palette strip colour 0
+    EXPECT_EQ(f.pixels[368 * 320 + 224], 0); // palette strip colour 0
 
     v.cursor(0, 0);
     EXPECT_EQ(v.ed->view.band_base, 0);
@@ -160,7 +160,7 @@ TEST(EditView, CursorAndColourMarker) {
     hide_cursor(*v.ed);
     EXPECT_EQ(get_pixel(*v.ed, ox + 3, 16 + oy + 2), 1 + 5);
 
-    v.ed->current_colour = 37;  // ramp 1, shade 5
+    v.ed->current_colour = 37; // ramp 1, shade 5
     show_colour_marker(*v.ed);
     EXPECT_EQ(get_pixel(*v.ed, 225 + 15, 2), 53);
     EXPECT_EQ(get_pixel(*v.ed, 225 + 15, 3), 53);
@@ -174,7 +174,7 @@ TEST(EditView, EmptyTileHasNoCursor) {
     set_up_edit_screen(*v.ed);
     v.ed->view.cursor_x = -1;
     v.ed->view.cursor_y = -1;
-    Frame before = v.ed->vga.compose();
+    Frame before        = v.ed->vga.compose();
     show_cursor(*v.ed);
     EXPECT_EQ(v.ed->vga.compose().pixels, before.pixels);
 }
@@ -253,21 +253,22 @@ namespace {
 // One archive read back independently: sizes, attribute words and pixels.
 struct ParsedArchive {
     int first = 0;
-    int last = -1;
+    int last  = -1;
     std::vector<int> width, height;
     std::vector<uint32_t> attribute;
-    std::vector<std::vector<uint8_t>> pixels;  // column by column
+    std::vector<std::vector<uint8_t>> pixels; // column by column
 };
 
 ParsedArchive parse_archive(const std::vector<uint8_t>& b) {
     auto i32 = [&](size_t o) {
-        return static_cast<int32_t>(b[o] | b[o + 1] << 8 | b[o + 2] << 16 | static_cast<uint32_t>(b[o + 3]) << 24);
+        return static_cast<int32_t>(b[o] | b[o + 1] << 8 | b[o + 2] << 16 |
+                                    static_cast<uint32_t>(b[o + 3]) << 24);
     };
     auto i16 = [&](size_t o) { return static_cast<int16_t>(b[o] | b[o + 1] << 8); };
     ParsedArchive a;
-    a.first = i32(8);
-    a.last = i32(12);
-    const int n = a.last - a.first + 1;
+    a.first       = i32(8);
+    a.last        = i32(12);
+    const int n   = a.last - a.first + 1;
     size_t offset = 16 + 8 * static_cast<size_t>(n);
     for (int i = 0; i < n; ++i) {
         a.width.push_back(i16(16 + 2 * i));
@@ -287,8 +288,8 @@ TEST(EditViewScenario, PagingThroughTheDemoArt) {
     test::TempDir dir;
     test::make_demo_art(dir.path());
     const ParsedArchive art = parse_archive(test::read_file(dir / "tiles000.art"));
-    constexpr int k_pages = 45;
-    std::string script = "Space shot:tile0";
+    constexpr int k_pages   = 45;
+    std::string script      = "Space shot:tile0";
     for (int t = 1; t < k_pages; ++t) {
         script += " PgDn shot:tile" + std::to_string(t);
     }
@@ -296,15 +297,15 @@ TEST(EditViewScenario, PagingThroughTheDemoArt) {
     auto r = test::run_script(dir.path(), script);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    int cx = art.width[0] / 2;
-    int cy = art.height[0] / 2;
+    int cx      = art.width[0] / 2;
+    int cy      = art.height[0] / 2;
     int checked = 0;
     for (int t = 0; t < k_pages; ++t) {
         const int w = art.width[t];
         const int h = art.height[t];
         // The cursor keeps its place, kept inside the new tile.
-        cx = std::min(std::max(cx, 0), w - 1);
-        cy = std::min(std::max(cy, 0), h - 1);
+        cx        = std::min(std::max(cx, 0), w - 1);
+        cy        = std::min(std::max(cy, 0), h - 1);
         auto shot = test::read_shot(dir / "shots" / ("tile" + std::to_string(t) + ".png"));
         // The panel: palette strip colour 31 at the end of its first row and
         // the marker of colour 0 in the middle of the first block.
@@ -323,9 +324,11 @@ TEST(EditViewScenario, PagingThroughTheDemoArt) {
                     continue;
                 }
                 const uint8_t pixel = art.pixels[t][static_cast<size_t>(x) * h + y];
-                const uint8_t expected = x == cx && y == cy ? static_cast<uint8_t>(pixel + 16) : pixel;
+                const uint8_t expected =
+                    x == cx && y == cy ? static_cast<uint8_t>(pixel + 16) : pixel;
                 ASSERT_EQ(shot.at(sx, 2 * sy), expected) << "tile " << t << " at " << x << "," << y;
-                ASSERT_EQ(shot.at(sx, 2 * sy + 1), expected) << "tile " << t << " at " << x << "," << y;
+                ASSERT_EQ(shot.at(sx, 2 * sy + 1), expected)
+                    << "tile " << t << " at " << x << "," << y;
             }
         }
         ++checked;
@@ -339,12 +342,12 @@ TEST(EditViewScenario, GotoPromptThroughTheScript) {
     // From 0, "9999" gives 999; from 12, "3" gives 123; Esc in the prompt
     // cancels it without a quit question (the "n" after it would otherwise
     // answer one and the script would end unanswered).
-    auto r = test::run_script(dir.path(),
-                              "Space \"g9999\" shot:typed Enter \"g\" Backspace Backspace Backspace "
-                              "\"12\" Enter \"g3\" Enter shot:at123 \"g5\" Esc shot:cancelled Esc \"y\"");
+    auto r = test::run_script(
+        dir.path(), "Space \"g9999\" shot:typed Enter \"g\" Backspace Backspace Backspace "
+                    "\"12\" Enter \"g3\" Enter shot:at123 \"g5\" Esc shot:cancelled Esc \"y\"");
     ASSERT_EQ(r.status, 0) << r.err;
-    auto typed = test::read_shot(dir / "shots" / "typed.png");
-    auto at123 = test::read_shot(dir / "shots" / "at123.png");
+    auto typed     = test::read_shot(dir / "shots" / "typed.png");
+    auto at123     = test::read_shot(dir / "shots" / "at123.png");
     auto cancelled = test::read_shot(dir / "shots" / "cancelled.png");
     // The status line of "typed" holds the 16 characters of
     // "Goto tile: 999_ "; after the cancel it is cleared. Pixel (0, 399), the

@@ -36,13 +36,8 @@ TEST(Goto, DigitsAppendWithinTheTileRange) {
         int tile;
     };
     const Case cases[] = {
-        {"3\r", 12, 123},
-        {"9999\r", 0, 999},
-        {"\b\b7\r", 0, 7},
-        {"\b\b\r", 0, 0},
-        {"\b4\r", 61, 64},
-        {"6143\r", 0, 6143},
-        {"61449\r", 0, 614},
+        {"3\r", 12, 123},  {"9999\r", 0, 999},  {"\b\b7\r", 0, 7},   {"\b\b\r", 0, 0},
+        {"\b4\r", 61, 64}, {"6143\r", 0, 6143}, {"61449\r", 0, 614},
     };
     for (const Case& c : cases) {
         Session s;
@@ -87,9 +82,19 @@ TEST(Paging, StopsAtBothEnds) {
 
 TEST(Paging, LoadsTheArchiveOfTheNextTile) {
     Session s;
-    test::write_file(s.dir / "tiles000.art",
-                     Bytes().i32(1).i32(1).i32(0).i32(1).i16(0).i16(2).i16(0).i16(3).u32(0).u32(7)
-                         .repeat(5, 6).data);
+    test::write_file(s.dir / "tiles000.art", Bytes()
+                                                 .i32(1)
+                                                 .i32(1)
+                                                 .i32(0)
+                                                 .i32(1)
+                                                 .i16(0)
+                                                 .i16(2)
+                                                 .i16(0)
+                                                 .i16(3)
+                                                 .u32(0)
+                                                 .u32(7)
+                                                 .repeat(5, 6)
+                                                 .data);
     test::write_file(s.dir / "tiles001.art",
                      Bytes().i32(1).i32(1).i32(2).i32(2).i16(1).i16(1).u32(9).u8(4).data);
     s.run({0, key::k_pgdn, 0, key::k_pgdn, 27, 'y'});
@@ -106,8 +111,8 @@ namespace {
 
 TEST(Paging, StaysWhenTheArchiveCannotBeWritten) {
     test::TempDir dir;
-    const auto first = Bytes().i32(1).i32(1).i32(0).i32(1).i16(0).i16(1).i16(0).i16(1).u32(0)
-                           .u32(0).u8(5).data;
+    const auto first =
+        Bytes().i32(1).i32(1).i32(0).i32(1).i16(0).i16(1).i16(0).i16(1).u32(0).u32(0).u8(5).data;
     test::write_file(dir / "tiles000.art", first);
     test::write_file(dir / "tiles001.art",
                      Bytes().i32(1).i32(1).i32(2).i32(2).i16(1).i16(1).u32(0).u8(4).data);
@@ -147,7 +152,7 @@ TEST(Paging, StaysWhenTheArchiveCannotBeWritten) {
     EXPECT_EQ(ed.archives.current, 1);
     const auto saved = test::read_file(dir / "tiles000.art");
     ASSERT_EQ(saved.size(), 16u + 16u + 32u * 32u);
-    EXPECT_EQ(saved[16 + 2], 32);  // tile 1's width
+    EXPECT_EQ(saved[16 + 2], 32); // tile 1's width
 }
 
 } // namespace

@@ -19,12 +19,24 @@ std::vector<uint8_t> interface_palette() {
     Bytes b;
     for (int c = 0; c < 256; ++c) {
         switch (c) {
-            case 1: b.u8(0).u8(0).u8(0); break;
-            case 2: b.u8(48).u8(48).u8(48); break;
-            case 3: b.u8(48).u8(48).u8(50); break;
-            case 5: b.u8(32).u8(16).u8(12); break;
-            case 6: b.u8(32).u8(63).u8(32); break;
-            default: b.u8(63).u8(63).u8(63); break;
+            case 1:
+                b.u8(0).u8(0).u8(0);
+                break;
+            case 2:
+                b.u8(48).u8(48).u8(48);
+                break;
+            case 3:
+                b.u8(48).u8(48).u8(50);
+                break;
+            case 5:
+                b.u8(32).u8(16).u8(12);
+                break;
+            case 6:
+                b.u8(32).u8(63).u8(32);
+                break;
+            default:
+                b.u8(63).u8(63).u8(63);
+                break;
         }
     }
     for (int s = 0; s < 32; ++s) {
@@ -71,9 +83,9 @@ TEST(StartUp, QuitQuestionIgnoresOtherKeysAndGoesOn) {
     test::TempDir dir;
     test::write_file(dir / "palette.dm1", interface_palette());
     test::write_file(dir / "tables.dm1", block_font_tables());
-    auto r = test::run_script(dir.path(),
-                              "Space Esc shot:asked \"x\" Alt-2 shot:still \"n\" shot:after "
-                              "Esc Esc shot:again Esc \"Y\"");
+    auto r =
+        test::run_script(dir.path(), "Space Esc shot:asked \"x\" Alt-2 shot:still \"n\" shot:after "
+                                     "Esc Esc shot:again Esc \"Y\"");
     ASSERT_EQ(r.status, 0) << r.err;
     auto asked = test::read_shot(dir / "shots" / "asked.png");
     auto still = test::read_shot(dir / "shots" / "still.png");
@@ -109,8 +121,19 @@ TEST(StartUp, ExhaustedScriptSavesNothing) {
 TEST(StartUp, ReadsThePaletteAndTileZero) {
     test::TempDir dir;
     test::write_file(dir / "palette.dm1", interface_palette());
-    auto archive = Bytes().i32(1).i32(1).i32(0).i32(1).i16(3).i16(0).i16(2).i16(0).u32(0).u32(0)
-                       .repeat(7, 6).data;
+    auto archive = Bytes()
+                       .i32(1)
+                       .i32(1)
+                       .i32(0)
+                       .i32(1)
+                       .i16(3)
+                       .i16(0)
+                       .i16(2)
+                       .i16(0)
+                       .u32(0)
+                       .u32(0)
+                       .repeat(7, 6)
+                       .data;
     test::write_file(dir / "tiles000.art", archive);
     HeadlessPlatform p;
     p.push_key(' ');
@@ -167,7 +190,7 @@ TEST(MainLoop, ShutdownStoresAndSavesTheTile) {
     Editor ed(p, dir.str());
     start_up(ed, std::nullopt);
     ed.edit.at(0, 1) = 66;
-    ed.edit.state = EditState::edited;
+    ed.edit.state    = EditState::edited;
     main_loop(ed);
     EXPECT_TRUE(finish_editing(ed));
     shut_down(ed);
@@ -188,10 +211,11 @@ TEST(StartUp, DamagedArchiveIsReportedOnTheEditScreen) {
     test::write_file(dir / "palette.dm1", interface_palette());
     test::write_file(dir / "tables.dm1", block_font_tables());
     // Tile 0 is 2 by 2 but the pixel area holds one byte.
-    const auto archive = Bytes().i32(1).i32(1).i32(0).i32(1).i16(2).i16(0).i16(2).i16(0).u32(0)
-                             .u32(0).u8(9).data;
+    const auto archive =
+        Bytes().i32(1).i32(1).i32(0).i32(1).i16(2).i16(0).i16(2).i16(0).u32(0).u32(0).u8(9).data;
     test::write_file(dir / "tiles000.art", archive);
-    auto r = test::run_script(dir.path(), "Space shot:start PgDn shot:paged Alt-2 Esc \"y\" \"y\" Esc \"y\"");
+    auto r = test::run_script(dir.path(),
+                              "Space shot:start PgDn shot:paged Alt-2 Esc \"y\" \"y\" Esc \"y\"");
     ASSERT_EQ(r.status, 0) << r.err;
     // "Damaged file tiles000.art": 25 characters, two of them spaces.
     EXPECT_EQ(status_pixels(test::read_shot(dir / "shots" / "start.png"), 3), 23 * 64 * 2);

@@ -61,7 +61,8 @@ Bytes& Bytes::text(std::string_view s) {
 
 void write_file(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         throw std::runtime_error("cannot write " + path.string());
     }
@@ -126,13 +127,13 @@ int run_in(const fs::path& directory, const std::vector<std::string>& argv, cons
 RunResult run_script(const fs::path& directory, std::string_view script,
                      const std::vector<std::string>& extra_args) {
     static int counter = 0;
-    auto side = fs::temp_directory_path() /
+    auto side          = fs::temp_directory_path() /
                 ("tessery-run-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
     fs::create_directories(side);
     write_text(side / "script.txt", script);
     fs::create_directories(directory / "shots");
     std::vector<std::string> argv = {TESSERY_EXE, "--script", (side / "script.txt").string()};
-    bool has_shots = false;
+    bool has_shots                = false;
     for (const auto& a : extra_args) {
         has_shots = has_shots || a == "--shots";
     }
@@ -143,8 +144,8 @@ RunResult run_script(const fs::path& directory, std::string_view script,
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
     RunResult result;
     result.status = run_in(directory, argv, side / "out.txt", side / "err.txt");
-    result.out = slurp(side / "out.txt");
-    result.err = slurp(side / "err.txt");
+    result.out    = slurp(side / "out.txt");
+    result.err    = slurp(side / "err.txt");
     std::error_code ec;
     fs::remove_all(side, ec);
     if (fs::is_empty(directory / "shots", ec)) {
@@ -158,7 +159,7 @@ Shot read_shot(const fs::path& png) {
     if (!f) {
         throw std::runtime_error("no screenshot " + png.string());
     }
-    png_structp p = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp p  = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(p);
     if (setjmp(png_jmpbuf(p))) {
         png_destroy_read_struct(&p, &info, nullptr);
@@ -168,7 +169,7 @@ Shot read_shot(const fs::path& png) {
     png_init_io(p, f);
     png_read_info(p, info);
     Shot shot;
-    shot.width = static_cast<int>(png_get_image_width(p, info));
+    shot.width  = static_cast<int>(png_get_image_width(p, info));
     shot.height = static_cast<int>(png_get_image_height(p, info));
     if (png_get_color_type(p, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(p, info) != 8) {
         png_destroy_read_struct(&p, &info, nullptr);
@@ -176,7 +177,7 @@ Shot read_shot(const fs::path& png) {
         throw std::runtime_error("screenshot is not 8-bit indexed: " + png.string());
     }
     png_colorp colours = nullptr;
-    int count = 0;
+    int count          = 0;
     png_get_PLTE(p, info, &colours, &count);
     for (int i = 0; i < count; ++i) {
         shot.palette_rgb.push_back(colours[i].red);

@@ -17,16 +17,16 @@ namespace fs = std::filesystem;
 // A fresh directory under the system's temporary directory, removed on
 // destruction.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
-    TempDir(const TempDir&) = delete;
+    TempDir(const TempDir&)            = delete;
     TempDir& operator=(const TempDir&) = delete;
     const fs::path& path() const { return path_; }
     std::string str() const { return path_.string(); }
     fs::path operator/(std::string_view name) const { return path_ / name; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -63,10 +63,10 @@ RunResult run_script(const fs::path& directory, std::string_view script,
 
 // An indexed screenshot read back: palette indices and the PNG palette.
 struct Shot {
-    int width = 0;
+    int width  = 0;
     int height = 0;
     std::vector<uint8_t> pixels;
-    std::vector<uint8_t> palette_rgb;  // 8-bit red, green, blue per entry
+    std::vector<uint8_t> palette_rgb; // 8-bit red, green, blue per entry
     uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 Shot read_shot(const fs::path& png);

@@ -16,8 +16,8 @@ using test::Bytes;
 namespace {
 
 struct TileSpec {
-    int width = 0;
-    int height = 0;
+    int width          = 0;
+    int height         = 0;
     uint32_t attribute = 0;
     // Column by column; empty for an empty tile.
     std::vector<uint8_t> pixels;
@@ -108,7 +108,7 @@ TEST(TilePool, Sizing) {
         {SIZE_MAX, 16252928, true},
         {1048576, 1048576, false},
         {1048576 + 4096, 1048576 + 4096 - 524288, true},
-        {1048575, 1044480, false},  // the next 4 KB step below
+        {1048575, 1044480, false}, // the next 4 KB step below
         {4096, 4096, false},
     };
     for (const Case& c : cases) {
@@ -188,8 +188,9 @@ TEST(ArchiveLoad, TablesPositionsAndEditBuffer) {
     Art art;
     const TileSpec a = patterned(3, 5, 1, 0x80000047);
     const TileSpec b = patterned(4, 2, 100, 0x0102FF05);
-    art.write("tiles000.art",
-              archive_bytes(0, 5, 6, {{0, a}, {1, {0, 7, 0x11, {}}}, {2, b}, {4, patterned(1, 1, 50)}}));
+    art.write(
+        "tiles000.art",
+        archive_bytes(0, 5, 6, {{0, a}, {1, {0, 7, 0x11, {}}}, {2, b}, {4, patterned(1, 1, 50)}}));
     art.start();
     Editor& ed = *art.ed;
     EXPECT_EQ(ed.tiles.width[0], 3);
@@ -222,9 +223,10 @@ TEST(ArchiveLoad, TablesPositionsAndEditBuffer) {
 
 TEST(ArchiveLoad, CursorKeptInsideTheTile) {
     Art art;
-    art.write("tiles000.art", archive_bytes(0, 3, 1, {{0, patterned(8, 8, 1)}, {1, patterned(3, 2, 1)}}));
+    art.write("tiles000.art",
+              archive_bytes(0, 3, 1, {{0, patterned(8, 8, 1)}, {1, patterned(3, 2, 1)}}));
     art.start();
-    Editor& ed = *art.ed;
+    Editor& ed       = *art.ed;
     ed.view.cursor_x = 7;
     ed.view.cursor_y = -4;
     fill_edit_buffer(ed, 1);
@@ -244,14 +246,14 @@ TEST(ArchiveSave, StoreThenSaveWritesTheArchiveByteExact) {
     Editor& ed = *art.ed;
 
     ed.edit.at(1, 4) = 77;
-    ed.edit.state = EditState::edited;
+    ed.edit.state    = EditState::edited;
     art.platform.push_text("y");
     ASSERT_EQ(store_edit_buffer(ed, 0), 0);
     EXPECT_TRUE(ed.archive_changed);
     ASSERT_EQ(save_current_archive(ed), 0);
     EXPECT_FALSE(ed.archive_changed);
 
-    TileSpec edited = a;
+    TileSpec edited          = a;
     edited.pixels[1 * 5 + 4] = 77;
     EXPECT_EQ(art.read("tiles000.art"), archive_bytes(0, 3, 3, {{0, edited}, {2, c}}));
 }
@@ -263,16 +265,16 @@ TEST(ArchiveSave, ResizedTileMovesItsNeighbours) {
     const TileSpec c = patterned(1, 4, 120, 0x33);
     art.write("tiles000.art", archive_bytes(0, 2, 3, {{0, a}, {1, b}, {2, c}}));
     art.start();
-    Editor& ed = *art.ed;
+    Editor& ed      = *art.ed;
     ed.current_tile = 1;
     fill_edit_buffer(ed, 1);
 
     // Grow tile 1 to 4 by 2: its new pixels are what the edit buffer holds.
-    ed.edit.width = 4;
-    ed.edit.height = 2;
+    ed.edit.width    = 4;
+    ed.edit.height   = 2;
     ed.edit.at(3, 0) = 9;
     ed.edit.at(0, 1) = 8;
-    ed.edit.state = EditState::edited;
+    ed.edit.state    = EditState::edited;
     art.platform.push_text("Y");
     ASSERT_EQ(store_edit_buffer(ed, 1), 0);
     EXPECT_EQ(ed.tiles.pixel_position[2], 4u + 8u);
@@ -292,9 +294,9 @@ TEST(ArchiveSave, ResizedTileMovesItsNeighbours) {
     // keeps the word.
     ed.current_tile = 2;
     fill_edit_buffer(ed, 2);
-    ed.edit.width = 0;
+    ed.edit.width  = 0;
     ed.edit.height = 5;
-    ed.edit.state = EditState::edited;
+    ed.edit.state  = EditState::edited;
     art.platform.push_text("y");
     ASSERT_EQ(store_edit_buffer(ed, 2), 0);
     EXPECT_EQ(ed.tiles.attribute[2], 0x33u);
@@ -302,9 +304,9 @@ TEST(ArchiveSave, ResizedTileMovesItsNeighbours) {
 
     ed.current_tile = 0;
     fill_edit_buffer(ed, 0);
-    ed.edit.width = 0;
-    ed.edit.height = 0;
-    ed.edit.state = EditState::edited;
+    ed.edit.width         = 0;
+    ed.edit.height        = 0;
+    ed.edit.state         = EditState::edited;
     ed.tiles.attribute[0] = 0x99;
     art.platform.push_text("y");
     ASSERT_EQ(store_edit_buffer(ed, 0), 0);
@@ -320,9 +322,9 @@ TEST(ArchiveSave, QuestionIgnoresOtherKeysAndNoDropsTheEdit) {
     Art art;
     art.write("tiles000.art", archive_bytes(0, 1, 1, {{0, patterned(2, 2, 5)}}));
     art.start();
-    Editor& ed = *art.ed;
+    Editor& ed       = *art.ed;
     ed.edit.at(0, 0) = 1;
-    ed.edit.state = EditState::edited;
+    ed.edit.state    = EditState::edited;
     // Esc, a letter and Alt-2 (whose scan code is the code of "y") are all
     // ignored; "n" drops the edit.
     art.platform.push_keys({27, 'x', 0, 0x79, 'n'});
@@ -337,7 +339,7 @@ TEST(ArchiveSave, QuestionIgnoresOtherKeysAndNoDropsTheEdit) {
     EXPECT_EQ(store_edit_buffer(ed, 0), 0);
     EXPECT_FALSE(ed.archive_changed);
     ed.edit.at(0, 0) = 3;
-    ed.edit.state = EditState::grabbed;
+    ed.edit.state    = EditState::grabbed;
     EXPECT_EQ(store_edit_buffer(ed, 0), 0);
     EXPECT_EQ(ed.edit.state, EditState::grabbed);
     EXPECT_EQ(ed.pool.start()[0], 3);
@@ -348,17 +350,17 @@ TEST(ArchiveSave, TileCountWordRules) {
     Editor ed(p, "/tmp");
     EXPECT_EQ(compute_tile_count_word(ed), 1);
     for (int t = 0; t <= 10; ++t) {
-        ed.tiles.width[t] = 1;
+        ed.tiles.width[t]  = 1;
         ed.tiles.height[t] = 1;
     }
     EXPECT_EQ(compute_tile_count_word(ed), 1);
-    ed.tiles.width[11] = 1;
+    ed.tiles.width[11]  = 1;
     ed.tiles.height[11] = 2;
     EXPECT_EQ(compute_tile_count_word(ed), 12);
-    ed.tiles.width[4095] = 0;
+    ed.tiles.width[4095]  = 0;
     ed.tiles.height[4095] = 5;
     EXPECT_EQ(compute_tile_count_word(ed), 4096);
-    ed.tiles.width[4096] = 64;
+    ed.tiles.width[4096]  = 64;
     ed.tiles.height[4096] = 64;
     EXPECT_EQ(compute_tile_count_word(ed), 4096);
 }
@@ -367,9 +369,10 @@ TEST(ArchivePool, RoomLimits) {
     // A 1 MB pool: growing a tile so that the pool is exactly full is
     // accepted, one byte more is not.
     Art art;
-    art.write("tiles000.art", archive_bytes(0, 2, 1, {{0, patterned(1024, 512, 3)},
-                                                      {1, patterned(1024, 511, 4)},
-                                                      {2, patterned(1, 1, 5)}}));
+    art.write("tiles000.art", archive_bytes(0, 2, 1,
+                                            {{0, patterned(1024, 512, 3)},
+                                             {1, patterned(1024, 511, 4)},
+                                             {2, patterned(1, 1, 5)}}));
     art.start(1048576);
     Editor& ed = *art.ed;
     ASSERT_EQ(ed.pool.size, 1048576u);
@@ -383,9 +386,9 @@ TEST(ArchivePool, RoomLimits) {
     // A store that cannot get its room keeps the tile and the edit.
     ed.current_tile = 1;
     fill_edit_buffer(ed, 1);
-    ed.edit.height = 512;
+    ed.edit.height     = 512;
     ed.edit.at(0, 511) = 1;
-    ed.edit.state = EditState::edited;
+    ed.edit.state      = EditState::edited;
     art.platform.push_text("y");
     EXPECT_EQ(store_edit_buffer(ed, 1), -1);
     EXPECT_EQ(ed.edit.state, EditState::edited);
@@ -395,8 +398,8 @@ TEST(ArchivePool, RoomLimits) {
 
 TEST(ArchivePool, PixelDataMustBeSmallerThanThePoolAtLoad) {
     Art art;
-    art.write("tiles000.art", archive_bytes(0, 1, 1, {{0, patterned(1024, 512, 3)},
-                                                      {1, patterned(1024, 512, 4)}}));
+    art.write("tiles000.art",
+              archive_bytes(0, 1, 1, {{0, patterned(1024, 512, 3)}, {1, patterned(1024, 512, 4)}}));
     try {
         art.start(1048576);
         FAIL() << "loaded a full pool";
@@ -411,8 +414,8 @@ TEST(ArchivePool, TileMemoryGivenUpWhenAnArchiveDoesNotFit) {
     // A block of 1 MB and 4 KB: 528 KB of pool and a tile memory. An
     // archive of 600 KB takes the tile memory back.
     Art art;
-    art.write("tiles000.art", archive_bytes(0, 1, 1, {{0, patterned(1024, 512, 3)},
-                                                      {1, patterned(1024, 80, 4)}}));
+    art.write("tiles000.art",
+              archive_bytes(0, 1, 1, {{0, patterned(1024, 512, 3)}, {1, patterned(1024, 80, 4)}}));
     art.start(1048576 + 4096);
     EXPECT_FALSE(art.ed->pool.has_tile_memory);
     EXPECT_EQ(art.ed->pool.size, 1048576u + 4096u);
@@ -428,7 +431,7 @@ TEST(ArchiveAppend, PagingPastTheLastArchive) {
     EXPECT_EQ(ed.archives.count, 3);
     EXPECT_EQ(ed.archives.current, 2);
     EXPECT_EQ(ed.archives.first[2], 6);
-    EXPECT_EQ(ed.archives.last[2], 9);  // as many tiles as archive 0
+    EXPECT_EQ(ed.archives.last[2], 9); // as many tiles as archive 0
     EXPECT_EQ(ed.pool.used, 0u);
     fill_edit_buffer(ed, 6);
     EXPECT_EQ(ed.edit.width, 0);
@@ -462,16 +465,17 @@ TEST(ArchiveAppend, JumpFarAheadStretchesTheNewArchive) {
     EXPECT_EQ(ed.archives.last[1], 6143);
     ed.current_tile = 6143;
     fill_edit_buffer(ed, 6143);
-    ed.edit.width = 1;
-    ed.edit.height = 2;
+    ed.edit.width    = 1;
+    ed.edit.height   = 2;
     ed.edit.at(0, 0) = 5;
     ed.edit.at(0, 1) = 6;
-    ed.edit.state = EditState::edited;
+    ed.edit.state    = EditState::edited;
     art.platform.push_text("y");
     ASSERT_EQ(store_edit_buffer(ed, 6143), 0);
     ASSERT_EQ(save_current_archive(ed), 0);
     // Tiles from 4096 on never raise the tile count word.
-    EXPECT_EQ(art.read("tiles001.art"), archive_bytes(256, 6143, 1, {{6143, TileSpec{1, 2, 0, {5, 6}}}}));
+    EXPECT_EQ(art.read("tiles001.art"),
+              archive_bytes(256, 6143, 1, {{6143, TileSpec{1, 2, 0, {5, 6}}}}));
 }
 
 TEST(ArchiveEmpty, NoArchiveGivesAnEmptyArchiveZero) {
@@ -483,11 +487,11 @@ TEST(ArchiveEmpty, NoArchiveGivesAnEmptyArchiveZero) {
     EXPECT_EQ(ed.archives.last[0], 255);
     EXPECT_EQ(ed.edit.width, 0);
 
-    ed.edit.width = 2;
-    ed.edit.height = 3;
+    ed.edit.width    = 2;
+    ed.edit.height   = 3;
     ed.edit.at(1, 2) = 42;
     ed.edit.at(0, 0) = 7;
-    ed.edit.state = EditState::edited;
+    ed.edit.state    = EditState::edited;
     art.platform.push_text("y");
     ASSERT_EQ(store_edit_buffer(ed, 0), 0);
     ASSERT_EQ(save_current_archive(ed), 0);
@@ -501,11 +505,11 @@ TEST(ArchiveSave, HeaderRefreshRewritesOnlyTheOtherHeaders) {
     art.write("tiles000.art", archive_bytes(0, 3, 1, {{3, patterned(2, 2, 1)}}));
     art.write("tiles001.art", second);
     art.start();
-    Editor& ed = *art.ed;
-    ed.tiles.width[2] = 4;
+    Editor& ed         = *art.ed;
+    ed.tiles.width[2]  = 4;
     ed.tiles.height[2] = 0;
     ed.archive_changed = true;
-    ed.header_refresh = true;
+    ed.header_refresh  = true;
     ASSERT_EQ(save_current_archive(ed), 0);
     EXPECT_FALSE(ed.header_refresh);
     auto expected = second;
@@ -519,9 +523,9 @@ TEST(ArchiveSave, FailedSaveKeepsTheOldFileAndTheChange) {
     const auto original = archive_bytes(0, 1, 1, {{0, patterned(2, 2, 1)}});
     art.write("tiles000.art", original);
     art.start();
-    Editor& ed = *art.ed;
+    Editor& ed       = *art.ed;
     ed.edit.at(0, 0) = 99;
-    ed.edit.state = EditState::edited;
+    ed.edit.state    = EditState::edited;
     art.platform.push_text("y");
     ASSERT_EQ(store_edit_buffer(ed, 0), 0);
 
@@ -536,7 +540,7 @@ TEST(ArchiveSave, FailedSaveKeepsTheOldFileAndTheChange) {
     std::filesystem::remove_all(art.dir / "tiles000.art");
     std::filesystem::rename(art.dir / "kept.art", art.dir / "tiles000.art");
     ASSERT_EQ(save_current_archive(ed), 0);
-    auto expected = original;
+    auto expected        = original;
     expected[16 + 8 * 2] = 99;
     EXPECT_EQ(art.read("tiles000.art"), expected);
 }
@@ -560,9 +564,9 @@ TEST(ArchiveDamage, DamagedArchivesAreNeverWrittenOver) {
         art.start();
         Editor& ed = *art.ed;
         EXPECT_TRUE(ed.archives.damaged[0]) << c.what;
-        ed.edit.width = 1;
+        ed.edit.width  = 1;
         ed.edit.height = 1;
-        ed.edit.state = EditState::edited;
+        ed.edit.state  = EditState::edited;
         art.platform.push_text("y");
         store_edit_buffer(ed, 0);
         EXPECT_EQ(save_current_archive(ed), -1) << c.what;
@@ -646,8 +650,8 @@ TEST(ArchiveSave, UnsavedChangesDoNotMarkTheNextArchive) {
         EXPECT_EQ(save_current_archive(ed), 0) << c.what;
         EXPECT_EQ(art.read("tiles001.art"), second) << c.what;
         if (!c.damaged) {
-            auto kept = first;
-            kept[4] = 1;  // the tile count word: tile 0 is the highest tile known
+            auto kept            = first;
+            kept[4]              = 1; // the tile count word: tile 0 is the highest tile known
             kept[16 + 8 * 4 + 3] = 77;
             EXPECT_EQ(art.read("tiles000.art"), kept);
         }
@@ -677,17 +681,15 @@ TEST(ArchiveScan, RangesThatDoNotFollowOnAreKeptSaneAndNeverWritten) {
         int32_t last;
     };
     const Case cases[] = {
-        {"gap after archive 0", 6, 9},
-        {"overlap", 2, 9},
-        {"last before first", 4, 3},
-        {"negative", -5, -1},
+        {"gap after archive 0", 6, 9},   {"overlap", 2, 9},
+        {"last before first", 4, 3},     {"negative", -5, -1},
         {"past the last tile", 4, 6144},
     };
     for (const Case& c : cases) {
         Art art;
         art.write("tiles000.art", archive_bytes(0, 3, 1, {}));
         const auto second = archive_bytes(c.first, std::max(c.first, c.last), 1, {});
-        auto bytes = second;
+        auto bytes        = second;
         for (int i = 0; i < 4; ++i) {
             bytes[12 + i] = static_cast<uint8_t>(static_cast<uint32_t>(c.last) >> (8 * i));
         }
@@ -718,9 +720,9 @@ TEST(ArchiveScan, FuzzFoundRanges) {
         EXPECT_EQ(ed.archives.first[0], 0) << name;
         EXPECT_LT(ed.archives.last[0], k_tile_count) << name;
         EXPECT_TRUE(ed.archives.damaged[0]) << name;
-        ed.edit.width = 3;
+        ed.edit.width  = 3;
         ed.edit.height = 2;
-        ed.edit.state = EditState::edited;
+        ed.edit.state  = EditState::edited;
         store_edit_buffer(ed, 0);
         save_current_archive(ed);
         load_archive_of_tile(ed, ed.archives.last[0] + 1);

@@ -435,13 +435,28 @@ TEST(CaptureScenario, F12AndBWriteNumberedPictures) {
     test::TempDir dir;
     test::Bytes palette;
     for (int c = 0; c < 256; ++c) {
-        palette.u8(static_cast<uint8_t>(c % 64)).u8(static_cast<uint8_t>(c * 3 % 64)).u8(static_cast<uint8_t>(c * 7 % 64));
+        palette.u8(static_cast<uint8_t>(c % 64))
+            .u8(static_cast<uint8_t>(c * 3 % 64))
+            .u8(static_cast<uint8_t>(c * 7 % 64));
     }
     palette.repeat(0, 8192);
     test::write_file(dir / "palette.dm1", palette.data);
     // Tile 0: 3 by 2, column by column.
-    test::write_file(dir / "tiles000.art", test::Bytes().i32(1).i32(1).i32(0).i32(0).i16(3).i16(2)
-                                               .u32(0).u8(1).u8(2).u8(3).u8(3).u8(200).u8(4).data);
+    test::write_file(dir / "tiles000.art", test::Bytes()
+                                               .i32(1)
+                                               .i32(1)
+                                               .i32(0)
+                                               .i32(0)
+                                               .i16(3)
+                                               .i16(2)
+                                               .u32(0)
+                                               .u8(1)
+                                               .u8(2)
+                                               .u8(3)
+                                               .u8(3)
+                                               .u8(200)
+                                               .u8(4)
+                                               .data);
     test::write_file(dir / "capt0007.pcx", {1});
     auto r = test::run_script(dir.path(), "Space F12 \"b\" Esc \"y\"");
     ASSERT_EQ(r.status, 0) << r.err;

@@ -13,7 +13,7 @@ namespace tessery {
 namespace {
 
 constexpr size_t k_header_bytes = 16;
-constexpr int k_max_tile_width = 1024;
+constexpr int k_max_tile_width  = 1024;
 constexpr int k_max_tile_height = 512;
 
 int32_t get_i32(const uint8_t* p) {
@@ -76,9 +76,9 @@ void copy_rows_to_columns(const uint8_t* rows, uint8_t* columns, int width, int 
 // Tiles F to L of an archive that has no pixels in memory: all empty.
 void set_archive_empty(Editor& ed, int first, int last) {
     for (int t = std::max(first, 0); t <= std::min(last, k_tile_count - 1); ++t) {
-        ed.tiles.width[t] = 0;
-        ed.tiles.height[t] = 0;
-        ed.tiles.attribute[t] = 0;
+        ed.tiles.width[t]          = 0;
+        ed.tiles.height[t]         = 0;
+        ed.tiles.attribute[t]      = 0;
         ed.tiles.pixel_position[t] = 0;
     }
     ed.pool.used = 0;
@@ -99,8 +99,8 @@ void mark_damaged(Editor& ed, int index) {
 // current one already.
 int read_archive(Editor& ed, int index) {
     const int first = ed.archives.first[index];
-    const int last = ed.archives.last[index];
-    auto file = ed.fs.open(archive_file_name(ed, index), OpenMode::read);
+    const int last  = ed.archives.last[index];
+    auto file       = ed.fs.open(archive_file_name(ed, index), OpenMode::read);
     if (!file) {
         // An archive appended during this run and never written, or a file
         // removed meanwhile: its tiles are empty.
@@ -109,7 +109,7 @@ int read_archive(Editor& ed, int index) {
     }
 
     uint8_t header[k_header_bytes] = {};
-    size_t got = file->read(header, sizeof header);
+    size_t got                     = file->read(header, sizeof header);
     if (got < 4 || get_i32(header) != 1) {
         // A refused file leaves nothing of another archive in the pool, so
         // that nothing wrong can be written under this archive's name.
@@ -135,11 +135,11 @@ int read_archive(Editor& ed, int index) {
         int h = get_i16(&tables[2 * n + 2 * i]);
         if (w < 0 || h < 0 || w > k_max_tile_width || h > k_max_tile_height) {
             damaged = true;
-            w = 0;
-            h = 0;
+            w       = 0;
+            h       = 0;
         }
-        ed.tiles.width[t] = static_cast<int16_t>(w);
-        ed.tiles.height[t] = static_cast<int16_t>(h);
+        ed.tiles.width[t]     = static_cast<int16_t>(w);
+        ed.tiles.height[t]    = static_cast<int16_t>(h);
         ed.tiles.attribute[t] = static_cast<uint32_t>(get_i32(&tables[4 * n + 4 * i]));
     }
 
@@ -176,9 +176,9 @@ int read_archive(Editor& ed, int index) {
 
 std::string archive_file_name(const Editor& ed, int index) {
     std::string name = ed.base_name;
-    name[5] = static_cast<char>('0' + index / 100 % 10);
-    name[6] = static_cast<char>('0' + index / 10 % 10);
-    name[7] = static_cast<char>('0' + index % 10);
+    name[5]          = static_cast<char>('0' + index / 100 % 10);
+    name[6]          = static_cast<char>('0' + index / 10 % 10);
+    name[7]          = static_cast<char>('0' + index % 10);
     return name;
 }
 
@@ -191,20 +191,20 @@ bool size_tile_pool(Editor& ed) {
     if (!block) {
         return false;
     }
-    ed.pool.block = std::move(block);
-    ed.pool.block_bytes = size;
+    ed.pool.block           = std::move(block);
+    ed.pool.block_bytes     = size;
     ed.pool.has_tile_memory = size > k_tile_memory_threshold_bytes;
-    ed.pool.size = ed.pool.has_tile_memory ? size - k_tile_memory_bytes : size;
-    ed.pool.used = 0;
+    ed.pool.size            = ed.pool.has_tile_memory ? size - k_tile_memory_bytes : size;
+    ed.pool.used            = 0;
     return true;
 }
 
 void clear_tile_tables(Editor& ed) {
     for (int t = 0; t < k_tile_count; ++t) {
-        ed.tiles.width[t] = 0;
-        ed.tiles.height[t] = 0;
+        ed.tiles.width[t]     = 0;
+        ed.tiles.height[t]    = 0;
         ed.tiles.attribute[t] = 0;
-        ed.tiles.origin[t] = static_cast<int16_t>(t);
+        ed.tiles.origin[t]    = static_cast<int16_t>(t);
     }
 }
 
@@ -223,10 +223,10 @@ void scan_archives(Editor& ed) {
             print_text(ed, "Wrong art version");
             throw ProgramExit{0};
         }
-        ed.archives.version_word = 1;
+        ed.archives.version_word    = 1;
         ed.archives.tile_count_word = get_i32(header + 4);
-        int32_t first = get_i32(header + 8);
-        int32_t last = get_i32(header + 12);
+        int32_t first               = get_i32(header + 8);
+        int32_t last                = get_i32(header + 12);
         // Archives follow each other without gaps and end by the last tile
         // number. One whose range does not is kept in the table, so that its
         // number is never used for a new archive, but with a range that keeps
@@ -235,15 +235,15 @@ void scan_archives(Editor& ed) {
         const int32_t expected = n == 0 ? first : ed.archives.last[n - 1] + 1;
         if (got < sizeof header || first != expected || !valid_range(first, last)) {
             ed.archives.damaged[n] = true;
-            first = n == 0 ? 0 : ed.archives.last[n - 1] + 1;
+            first                  = n == 0 ? 0 : ed.archives.last[n - 1] + 1;
             if (first >= k_tile_count) {
                 break;
             }
             last = std::clamp(last, first, k_tile_count - 1);
         }
         ed.archives.first[n] = first;
-        ed.archives.last[n] = last;
-        ed.archives.count = n + 1;
+        ed.archives.last[n]  = last;
+        ed.archives.count    = n + 1;
     }
 }
 
@@ -272,12 +272,12 @@ bool tile_in_current_archive(const Editor& ed, int tile) {
 int load_archive_of_tile(Editor& ed, int tile) {
     ArchiveTable& at = ed.archives;
     if (at.count == 0) {
-        at.first[0] = 0;
-        at.last[0] = 255;
-        at.version_word = 1;
+        at.first[0]        = 0;
+        at.last[0]         = 255;
+        at.version_word    = 1;
         at.tile_count_word = 0;
         set_archive_empty(ed, 0, 255);
-        at.count = 1;
+        at.count   = 1;
         at.current = 0;
         return 0;
     }
@@ -311,20 +311,20 @@ int load_archive_of_tile(Editor& ed, int tile) {
     // The flag speaks of the archive in the pool; the one loaded now has no
     // changes yet.
     ed.archive_changed = false;
-    at.current = index;
+    at.current         = index;
 
     if (tile > at.last[index]) {
-        int n = at.count;
+        int n       = at.count;
         at.first[n] = at.last[n - 1] + 1;
         // As many tiles as archive 0; a jump further ahead stretches the new
         // archive to hold the tile, since the start-up scan stops at the
         // first missing file and would never find an archive written after
         // a gap of archives that exist only in memory.
-        at.last[n] = std::min(std::max(at.first[n] + (at.last[0] - at.first[0]), tile),
-                              k_tile_count - 1);
+        at.last[n] =
+            std::min(std::max(at.first[n] + (at.last[0] - at.first[0]), tile), k_tile_count - 1);
         at.damaged[n] = false;
-        at.current = n;
-        at.count = n + 1;
+        at.current    = n;
+        at.count      = n + 1;
         set_archive_empty(ed, at.first[n], at.last[n]);
         return 0;
     }
@@ -338,7 +338,7 @@ int save_current_archive(Editor& ed) {
     ed.archive_changed = false;
     ed.fs.go_home();
 
-    ArchiveTable& at = ed.archives;
+    ArchiveTable& at   = ed.archives;
     at.tile_count_word = compute_tile_count_word(ed);
 
     if (ed.header_refresh) {
@@ -360,7 +360,7 @@ int save_current_archive(Editor& ed) {
         }
     }
 
-    const int a = at.current;
+    const int a            = at.current;
     const std::string name = archive_file_name(ed, a);
     show_status(ed, "Updating " + name + "...");
 
@@ -379,7 +379,7 @@ int save_current_archive(Editor& ed) {
     }
 
     const int first = at.first[a];
-    const int last = at.last[a];
+    const int last  = at.last[a];
     std::vector<uint8_t> bytes;
     bytes.reserve(k_header_bytes + static_cast<size_t>(last - first + 1) * 8 + ed.pool.used);
     put_u32(bytes, static_cast<uint32_t>(at.version_word));
@@ -414,14 +414,14 @@ int resize_tile_room(Editor& ed, int tile, int old_width, int old_height, int ne
     if (!tile_in_current_archive(ed, tile)) {
         return -1;
     }
-    const int64_t delta = static_cast<int64_t>(new_width) * new_height -
-                          static_cast<int64_t>(old_width) * old_height;
+    const int64_t delta =
+        static_cast<int64_t>(new_width) * new_height - static_cast<int64_t>(old_width) * old_height;
     if (static_cast<int64_t>(ed.pool.used) + delta > static_cast<int64_t>(ed.pool.size)) {
         return -1;
     }
     const int first = ed.archives.first[ed.archives.current];
-    const int last = ed.archives.last[ed.archives.current];
-    size_t offset = 0;
+    const int last  = ed.archives.last[ed.archives.current];
+    size_t offset   = 0;
     for (int t = first; t < tile; ++t) {
         offset += tile_bytes(ed, t);
     }
@@ -443,10 +443,10 @@ int resize_tile_room(Editor& ed, int tile, int old_width, int old_height, int ne
 }
 
 void fill_edit_buffer(Editor& ed, int tile) {
-    EditBuffer& eb = ed.edit;
+    EditBuffer& eb     = ed.edit;
     const bool present = tile_in_current_archive(ed, tile);
-    eb.width = present ? ed.tiles.width[tile] : 0;
-    eb.height = present ? ed.tiles.height[tile] : 0;
+    eb.width           = present ? ed.tiles.width[tile] : 0;
+    eb.height          = present ? ed.tiles.height[tile] : 0;
     std::fill(eb.pixels.begin(), eb.pixels.end(), k_transparent);
     if (eb.width > 0 && eb.height > 0) {
         copy_columns_to_rows(ed.pool.start() + ed.tiles.pixel_position[tile], eb.pixels.data(),
@@ -454,7 +454,7 @@ void fill_edit_buffer(Editor& ed, int tile) {
     }
     eb.state = EditState::clean;
 
-    View& v = ed.view;
+    View& v    = ed.view;
     v.cursor_x = std::max(v.cursor_x, 0);
     v.cursor_y = std::max(v.cursor_y, 0);
     if (v.cursor_x >= eb.width) {
@@ -479,7 +479,7 @@ bool ask_yes_no(Editor& ed) {
 }
 
 int store_edit_buffer(Editor& ed, int tile) {
-    EditBuffer& eb = ed.edit;
+    EditBuffer& eb         = ed.edit;
     const EditState before = eb.state;
     if (before == EditState::clean) {
         return 0;
@@ -505,7 +505,7 @@ int store_edit_buffer(Editor& ed, int tile) {
             eb.state = before;
             return -1;
         }
-        ed.tiles.width[tile] = static_cast<int16_t>(eb.width);
+        ed.tiles.width[tile]  = static_cast<int16_t>(eb.width);
         ed.tiles.height[tile] = static_cast<int16_t>(eb.height);
     }
     if (eb.width > 0 && eb.height > 0) {

@@ -25,8 +25,8 @@
 
 namespace tessery {
 
-constexpr size_t k_pool_request_bytes = 16777216;
-constexpr size_t k_pool_step_bytes = 4096;
+constexpr size_t k_pool_request_bytes          = 16777216;
+constexpr size_t k_pool_step_bytes             = 4096;
 constexpr size_t k_tile_memory_threshold_bytes = 1048576;
 
 // The file name of archive `index`: the base name with its three digits

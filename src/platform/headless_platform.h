@@ -18,7 +18,7 @@
 namespace tessery {
 
 class HeadlessPlatform : public Platform {
-public:
+  public:
     // Ordinary keys by code; extended ones as 0 then the scan code.
     void push_key(uint8_t code) { keys_.push_back(code); }
     void push_keys(std::initializer_list<uint8_t> codes);
@@ -50,13 +50,13 @@ public:
     void write_stdout(std::string_view text) override { stdout_text_.append(text); }
     std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) override;
 
-private:
+  private:
     std::deque<uint8_t> keys_;
-    int32_t motion_x_ = 0;
-    int32_t motion_y_ = 0;
-    uint16_t buttons_ = 0;
-    uint8_t shift_ = 0;
-    uint32_t ticks_ = 0;
+    int32_t motion_x_     = 0;
+    int32_t motion_y_     = 0;
+    uint16_t buttons_     = 0;
+    uint8_t shift_        = 0;
+    uint32_t ticks_       = 0;
     size_t largest_block_ = SIZE_MAX;
     std::string stdout_text_;
     Speaker speaker_;

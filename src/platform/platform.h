@@ -28,7 +28,7 @@ struct MouseMotion {
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // The adapter whose picture this front end shows.
@@ -42,14 +42,14 @@ public:
 
     // Mouse driver: reset (function 0), motion since the last read (0x0B),
     // buttons held now (0x05) as a bit mask.
-    virtual void mouse_reset() = 0;
+    virtual void mouse_reset()         = 0;
     virtual MouseMotion mouse_motion() = 0;
-    virtual uint16_t mouse_buttons() = 0;
+    virtual uint16_t mouse_buttons()   = 0;
 
     // I/O ports of the interval timer (0x40 to 0x43) and the speaker gate
     // (0x61).
     virtual void port_out(uint16_t port, uint8_t value) = 0;
-    virtual uint8_t port_in(uint16_t port) = 0;
+    virtual uint8_t port_in(uint16_t port)              = 0;
 
     // Ticks of a 1,193,182 / 9942 Hz (about 120.01 Hz) clock since the
     // program started.

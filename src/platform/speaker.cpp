@@ -7,7 +7,7 @@ void Speaker::out(uint16_t port, uint8_t value) {
         case 0x43:
             // Control word: bits 6-7 select the channel, bits 4-5 the access mode.
             if ((value >> 6) == 2) {
-                access_mode_ = (value >> 4) & 3;
+                access_mode_   = (value >> 4) & 3;
                 low_byte_next_ = true;
             }
             break;
@@ -17,10 +17,10 @@ void Speaker::out(uint16_t port, uint8_t value) {
             } else if (access_mode_ == 2) {
                 divisor_ = static_cast<uint16_t>(value << 8);
             } else if (low_byte_next_) {
-                latch_ = value;
+                latch_         = value;
                 low_byte_next_ = false;
             } else {
-                divisor_ = static_cast<uint16_t>(latch_ | value << 8);
+                divisor_       = static_cast<uint16_t>(latch_ | value << 8);
                 low_byte_next_ = true;
             }
             break;

@@ -10,7 +10,7 @@
 namespace tessery {
 
 class Speaker {
-public:
+  public:
     static constexpr double k_timer_hz = 1193182.0;
 
     // Port writes of the timer (0x42, 0x43) and the gate (0x61); other ports
@@ -22,12 +22,12 @@ public:
     uint32_t divisor() const { return divisor_ == 0 ? 65536 : divisor_; }
     double frequency_hz() const { return k_timer_hz / divisor(); }
 
-private:
-    uint8_t port61_ = 0;
-    uint16_t divisor_ = 0;
-    uint16_t latch_ = 0;
-    bool low_byte_next_ = true;
-    uint8_t access_mode_ = 3;  // 1 low byte only, 2 high byte only, 3 low then high
+  private:
+    uint8_t port61_      = 0;
+    uint16_t divisor_    = 0;
+    uint16_t latch_      = 0;
+    bool low_byte_next_  = true;
+    uint8_t access_mode_ = 3; // 1 low byte only, 2 high byte only, 3 low then high
 };
 
 } // namespace tessery

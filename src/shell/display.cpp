@@ -77,7 +77,9 @@ uint8_t glyph_row(const Editor& ed, uint8_t character, int row) {
 
 // The text screen always shows the project's own font: tables.dm1 (whose
 // font the graphics texts use) may be missing or hold another.
-const uint8_t* project_font() { return k_font8x8.data(); }
+const uint8_t* project_font() {
+    return k_font8x8.data();
+}
 
 void graphics_setup(Editor& ed) {
     Vga& vga = ed.vga;

@@ -11,15 +11,19 @@ namespace tessery {
 
 namespace {
 
-constexpr int k_screen_width = 320;
+constexpr int k_screen_width  = 320;
 constexpr int k_screen_height = 200;
-constexpr int k_visible_rows = 184;
-constexpr int k_band_top = 16;
-constexpr int k_band_rows = 240;
-constexpr int k_band_step = 56;
+constexpr int k_visible_rows  = 184;
+constexpr int k_band_top      = 16;
+constexpr int k_band_rows     = 240;
+constexpr int k_band_step     = 56;
 
-int x_offset(uint32_t attribute) { return static_cast<int8_t>((attribute >> 8) & 0xFF); }
-int y_offset(uint32_t attribute) { return static_cast<int8_t>((attribute >> 16) & 0xFF); }
+int x_offset(uint32_t attribute) {
+    return static_cast<int8_t>((attribute >> 8) & 0xFF);
+}
+int y_offset(uint32_t attribute) {
+    return static_cast<int8_t>((attribute >> 16) & 0xFF);
+}
 
 // The pixel the cursor stands on; an empty tile has no pixel there.
 uint8_t pixel_under_cursor(Editor& ed) {
@@ -45,8 +49,8 @@ void draw_palette_strip(Editor& ed) {
 
 void draw_info_line(Editor& ed) {
     const uint32_t attribute = ed.tiles.attribute[ed.current_tile];
-    const uint8_t fg = ed.colours.text;
-    const int16_t bg = ed.colours.background;
+    const uint8_t fg         = ed.colours.text;
+    const int16_t bg         = ed.colours.background;
     draw_text(ed, 152, 0, fg, bg, info_kind_text(attribute));
     draw_text(ed, 200, 0, fg, bg, info_frames_text(attribute));
     draw_text(ed, 80, 0, fg, bg, info_size_text(ed.edit.width, ed.edit.height));
@@ -116,15 +120,15 @@ void redraw_view(Editor& ed) {
 }
 
 void draw_tile(Editor& ed, int tile, bool preview) {
-    const EditBuffer& eb = ed.edit;
-    const auto [ox, oy] = tile_origin(ed, tile);
+    const EditBuffer& eb        = ed.edit;
+    const auto [ox, oy]         = tile_origin(ed, tile);
     ed.palette.translation[255] = preview ? ed.colours.background : 255;
-    const auto& table = ed.palette.translation;
+    const auto& table           = ed.palette.translation;
 
-    const int base = ed.view.band_base;
-    const int h = std::min(eb.height, k_band_rows);
+    const int base      = ed.view.band_base;
+    const int h         = std::min(eb.height, k_band_rows);
     const int first_row = oy < 0 ? base - oy : base;
-    const int end_row = std::min(base + h, base + k_band_rows - oy);
+    const int end_row   = std::min(base + h, base + k_band_rows - oy);
     if (eb.width <= 0 || first_row >= end_row) {
         return;
     }
@@ -147,12 +151,13 @@ void draw_tile(Editor& ed, int tile, bool preview) {
                                         ? eb.pixels.data() + static_cast<size_t>(y) * k_edit_columns
                                         : k_transparent_row.data();
             const int display_row = k_band_top + oy + (y - base);
-            int i = start;
+            int i                 = start;
             for (; i + 12 < eb.width; i += 16) {
                 const uint32_t word = table[row[i]] | table[row[i + 4]] << 8 |
                                       table[row[i + 8]] << 16 |
                                       static_cast<uint32_t>(table[row[i + 12]]) << 24;
-                ed.vga.write_word32(static_cast<uint32_t>((ox + i + display_row * line) >> 2), word);
+                ed.vga.write_word32(static_cast<uint32_t>((ox + i + display_row * line) >> 2),
+                                    word);
             }
             for (; i < eb.width; i += 4) {
                 ed.vga.write_byte(static_cast<uint32_t>((ox + i + display_row * line) >> 2),
@@ -163,11 +168,11 @@ void draw_tile(Editor& ed, int tile, bool preview) {
 }
 
 void update_view_position(Editor& ed) {
-    View& v = ed.view;
+    View& v     = ed.view;
     const int w = ed.edit.width;
     const int h = ed.edit.height;
-    v.sx = 0;
-    v.sy = 0;
+    v.sx        = 0;
+    v.sy        = 0;
     if (w > k_screen_width) {
         v.sx = std::clamp(v.cursor_x - 160, 0, w - k_screen_width);
     }
@@ -182,7 +187,7 @@ void update_view_position(Editor& ed) {
         v.band_base -= k_band_step;
     }
     set_display_start(ed, static_cast<uint32_t>(v.sx + ed.display.line_width *
-                                                         (v.sy - v.band_base + k_band_top)));
+                                                           (v.sy - v.band_base + k_band_top)));
     if (v.band_base != old_base) {
         draw_tile(ed, ed.current_tile, false);
     }
@@ -198,9 +203,13 @@ void plot_cursor(Editor& ed, uint8_t colour) {
               colour);
 }
 
-void show_cursor(Editor& ed) { plot_cursor(ed, static_cast<uint8_t>(pixel_under_cursor(ed) + 16)); }
+void show_cursor(Editor& ed) {
+    plot_cursor(ed, static_cast<uint8_t>(pixel_under_cursor(ed) + 16));
+}
 
-void hide_cursor(Editor& ed) { plot_cursor(ed, pixel_under_cursor(ed)); }
+void hide_cursor(Editor& ed) {
+    plot_cursor(ed, pixel_under_cursor(ed));
+}
 
 void plot_colour_marker(Editor& ed, uint8_t colour) {
     const int c = ed.current_colour;
@@ -214,6 +223,8 @@ void show_colour_marker(Editor& ed) {
     plot_colour_marker(ed, static_cast<uint8_t>(ed.current_colour + 16));
 }
 
-void hide_colour_marker(Editor& ed) { plot_colour_marker(ed, ed.current_colour); }
+void hide_colour_marker(Editor& ed) {
+    plot_colour_marker(ed, ed.current_colour);
+}
 
 } // namespace tessery

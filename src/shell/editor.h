@@ -16,13 +16,13 @@
 
 namespace tessery {
 
-constexpr int k_tile_count = 6144;
-constexpr int k_max_archives = 256;
-constexpr int k_edit_columns = 1024;
-constexpr int k_edit_rows = 512;
+constexpr int k_tile_count        = 6144;
+constexpr int k_max_archives      = 256;
+constexpr int k_edit_columns      = 1024;
+constexpr int k_edit_rows         = 512;
 constexpr int k_edit_buffer_bytes = k_edit_columns * k_edit_rows;
 constexpr int k_tile_memory_bytes = 524288;
-constexpr uint8_t k_transparent = 255;
+constexpr uint8_t k_transparent   = 255;
 
 // The one pseudo-random source that the browser, the speckle, the random
 // smooth and the grab all draw from, so that their draws interleave.
@@ -45,11 +45,11 @@ struct PaletteData {
 };
 
 struct InterfaceColours {
-    uint8_t background = 0;
-    uint8_t text = 0;
+    uint8_t background        = 0;
+    uint8_t text              = 0;
     uint8_t status_background = 0;
-    uint8_t status_text = 0;
-    uint8_t directory = 0;
+    uint8_t status_text       = 0;
+    uint8_t directory         = 0;
 };
 
 struct Display {
@@ -75,11 +75,11 @@ struct TileTables {
 struct ArchiveTable {
     std::array<int32_t, k_max_archives> first{};
     std::array<int32_t, k_max_archives> last{};
-    int count = 0;
+    int count   = 0;
     int current = -1;
     // The one version word and tile count word held for all archives: the
     // last read from any file, or the last computed when saving.
-    int32_t version_word = 1;
+    int32_t version_word    = 1;
     int32_t tile_count_word = 0;
     // Archives whose tables or pixel area did not hold together when read;
     // they are never written over during this run.
@@ -92,9 +92,9 @@ struct TilePool {
     // The whole allocation: the pool proper, then the tile memory (the last
     // 512 KB) when there is one.
     std::unique_ptr<uint8_t[]> block;
-    size_t block_bytes = 0;
-    size_t size = 0;   // bytes the current archive may use
-    size_t used = 0;   // bytes holding the current archive's pixels
+    size_t block_bytes   = 0;
+    size_t size          = 0; // bytes the current archive may use
+    size_t used          = 0; // bytes holding the current archive's pixels
     bool has_tile_memory = false;
 
     uint8_t* start() { return block.get(); }
@@ -105,20 +105,22 @@ enum class EditState : uint8_t { clean = 0, edited = 1, grabbed = 2 };
 
 struct EditBuffer {
     std::vector<uint8_t> pixels = std::vector<uint8_t>(k_edit_buffer_bytes, k_transparent);
-    int width = 0;
-    int height = 0;
-    EditState state = EditState::clean;
+    int width                   = 0;
+    int height                  = 0;
+    EditState state             = EditState::clean;
 
-    uint8_t& at(int x, int y) { return pixels[static_cast<size_t>(x) + k_edit_columns * static_cast<size_t>(y)]; }
+    uint8_t& at(int x, int y) {
+        return pixels[static_cast<size_t>(x) + k_edit_columns * static_cast<size_t>(y)];
+    }
 };
 
 // Where the edit view stands: the cursor in tile pixels, the view origin and
 // the first tile row held in the view band.
 struct View {
-    int cursor_x = 0;
-    int cursor_y = 0;
-    int sx = 0;
-    int sy = 0;
+    int cursor_x  = 0;
+    int cursor_y  = 0;
+    int sx        = 0;
+    int sy        = 0;
     int band_base = 0;
 };
 
@@ -132,7 +134,7 @@ struct EditTools {
     int line_start_x = 0;
     int line_start_y = 0;
     // The copied region, held at the top-left of tile memory.
-    int region_width = 0;
+    int region_width  = 0;
     int region_height = 0;
     // Nearest average colour of (a, b) at a * 256 + b, 255 while unknown;
     // allocated on first use.
@@ -155,7 +157,7 @@ constexpr int k_file_list_limit = 256;
 struct ImportState {
     // The size of the last picture whose header a reader read; it may exceed
     // the surface. Left as it was by a load that reads no header.
-    int32_t picture_width = 0;
+    int32_t picture_width  = 0;
     int32_t picture_height = 0;
     // The hardware palette as the last load left it: 6-bit red, green, blue.
     std::array<uint8_t, 768> picture_palette{};
@@ -177,7 +179,7 @@ struct Editor {
         platform.attach_display(vga);
         import.picture_directory = fs.home();
     }
-    Editor(const Editor&) = delete;
+    Editor(const Editor&)            = delete;
     Editor& operator=(const Editor&) = delete;
 
     Platform& platform;
@@ -200,20 +202,20 @@ struct Editor {
     EditTools tools;
 
     bool archive_changed = false;
-    bool header_refresh = false;
-    bool names_changed = false;
+    bool header_refresh  = false;
+    bool names_changed   = false;
 
-    int current_tile = 0;
+    int current_tile       = 0;
     uint8_t current_colour = 0;
-    bool trail_mode = false;
+    bool trail_mode        = false;
 
     // The main loop's key variable: the key being handed along the dispatch
     // chain, key::k_consumed once a command has used it.
     uint8_t key = 0;
 
     // The last mouse motion and buttons read by the mouse poll.
-    int mouse_dx = 0;
-    int mouse_dy = 0;
+    int mouse_dx           = 0;
+    int mouse_dy           = 0;
     uint16_t mouse_buttons = 0;
 
     ImportState import;

@@ -74,7 +74,9 @@ constexpr KeyBinding k_table[] = {
 
 } // namespace
 
-std::span<const KeyBinding> key_dispatch_table() { return k_table; }
+std::span<const KeyBinding> key_dispatch_table() {
+    return k_table;
+}
 
 void dispatch_key(Editor& ed, bool extended) {
     for (const KeyBinding& binding : k_table) {

@@ -16,9 +16,9 @@ namespace tessery {
 using Command = void (*)(Editor&);
 
 struct KeyBinding {
-    const char* keys;                 // the key as the user knows it
-    bool extended;                    // scan code of an extended key
-    std::array<uint8_t, 2> codes;     // the codes it fires on
+    const char* keys;             // the key as the user knows it
+    bool extended;                // scan code of an extended key
+    std::array<uint8_t, 2> codes; // the codes it fires on
     int code_count;
     Command run;
     // A state in which the command fires whatever the key variable holds

@@ -13,7 +13,7 @@ namespace tessery {
 
 struct KeyPress {
     bool extended = false;
-    uint8_t code = 0;
+    uint8_t code  = 0;
     bool is(uint8_t character) const { return !extended && code == character; }
 };
 
@@ -22,7 +22,7 @@ inline KeyPress read_key_press(Editor& ed) {
     k.code = ed.platform.read_key();
     if (k.code == 0) {
         k.extended = true;
-        k.code = ed.platform.read_key();
+        k.code     = ed.platform.read_key();
     }
     return k;
 }

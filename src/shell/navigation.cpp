@@ -12,7 +12,7 @@ namespace {
 
 void move_to_tile(Editor& ed, int tile) {
     const int old_tile = ed.current_tile;
-    ed.current_tile = tile;
+    ed.current_tile    = tile;
     if (load_archive_of_tile(ed, tile) == k_archive_kept) {
         // Stay on the old tile: its archive still holds work that could not
         // be written.

@@ -1,7 +1,7 @@
 #include "shell/startup.h"
 
-#include "archive/names_header.h"
 #include "archive/map_renumbering.h"
+#include "archive/names_header.h"
 #include "archive/tile_archive.h"
 #include "edit/mouse.h"
 #include "import/capture_list.h"
@@ -93,8 +93,8 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
 
     // The home directory is where the program started (Dosfs holds it).
     ed.platform.mouse_reset();
-    ed.mouse_dx = 0;
-    ed.mouse_dy = 0;
+    ed.mouse_dx      = 0;
+    ed.mouse_dy      = 0;
     ed.mouse_buttons = 0;
 
     for (int t = 0; t < k_tile_count; ++t) {
@@ -111,12 +111,12 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     read_names_header(ed);
     scan_archives(ed);
 
-    ed.current_tile = 0;
+    ed.current_tile     = 0;
     ed.archives.current = -1;
     load_archive_of_tile(ed, 0);
 
     ed.current_colour = 0;
-    ed.trail_mode = false;
+    ed.trail_mode     = false;
     fill_edit_buffer(ed, 0);
     ed.view.cursor_x = ed.edit.width / 2;
     ed.view.cursor_y = ed.edit.height / 2;
@@ -153,7 +153,7 @@ void main_loop(Editor& ed) {
 
 bool finish_editing(Editor& ed) {
     const bool stored = store_edit_buffer(ed, ed.current_tile) == 0;
-    const bool saved = save_current_archive(ed) == 0;
+    const bool saved  = save_current_archive(ed) == 0;
     return stored && saved;
 }
 
