@@ -8,6 +8,7 @@
 #include "platform/headless_platform.h"
 #include "shell/display.h"
 #include "shell/edit_view.h"
+#include "status_line.h"
 #include "support.h"
 
 #include <cstdint>
@@ -123,23 +124,7 @@ struct EditFixture {
     // Whether the status line holds just this text (an empty text: a
     // cleared status line), compared with what a second editor shows.
     bool status_is(std::string_view text) {
-        tessery::HeadlessPlatform other_platform;
-        Editor other(other_platform, dir.str());
-        set_up(other);
-        other.display.font = ed.display.font;
-        if (text.empty()) {
-            tessery::clear_status_line(other, other.colours.status_background);
-        } else {
-            tessery::show_status(other, text);
-        }
-        for (int y = 8; y < 16; ++y) {
-            for (int x = 0; x < 224; ++x) {
-                if (tessery::get_pixel(ed, x, y) != tessery::get_pixel(other, x, y)) {
-                    return false;
-                }
-            }
-        }
-        return true;
+        return test::status_line_pixels(ed) == test::status_line_showing(ed, text);
     }
 
     // The status text among the known ones, "?" for none of them.

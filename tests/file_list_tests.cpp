@@ -3,6 +3,7 @@
 #include "import/file_list.h"
 #include "platform/headless_platform.h"
 #include "shell/display.h"
+#include "status_line.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -18,36 +19,6 @@ using tessery::Editor;
 using tessery::FileListEntry;
 using tessery::HeadlessPlatform;
 
-// A font in which every glyph row differs, and status colours that differ
-// from the cleared screen, so that a message shows as its own pixels.
-void give_status_line(Editor& ed) {
-    for (int i = 0; i < 1024; ++i) {
-        ed.display.font[i] = static_cast<uint8_t>(i * 37 + 11);
-    }
-    ed.colours.status_background = 3;
-    ed.colours.status_text       = 14;
-}
-
-// Rows 8 to 15, columns 0 to 223 of display memory at line width 1024.
-std::vector<uint8_t> status_pixels(const Editor& ed) {
-    std::vector<uint8_t> out;
-    for (int y = 8; y < 16; ++y) {
-        for (int x = 0; x < 224; ++x) {
-            uint32_t offset = static_cast<uint32_t>(x + 1024 * y);
-            out.push_back(ed.vga.plane(offset & 3)[offset >> 2]);
-        }
-    }
-    return out;
-}
-
-std::vector<uint8_t> status_showing(std::string_view text) {
-    HeadlessPlatform platform;
-    Editor ed(platform, "/");
-    give_status_line(ed);
-    tessery::show_status(ed, text);
-    return status_pixels(ed);
-}
-
 std::vector<std::pair<std::string, bool>> entries(const Editor& ed) {
     std::vector<std::pair<std::string, bool>> out;
     for (const FileListEntry& e : ed.import.file_list) {
@@ -59,7 +30,7 @@ std::vector<std::pair<std::string, bool>> entries(const Editor& ed) {
 class FileListTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        give_status_line(ed);
+        test::give_status_line(ed);
         std::filesystem::create_directories(dir / "work");
         ASSERT_TRUE(ed.fs.change_directory("work"));
     }
@@ -91,7 +62,7 @@ TEST_F(FileListTest, SubdirectoriesAndPicturesSortTogetherInDosOrder) {
                                                             {"Art", true},    {"b.pcx", false},
                                                             {"c.Gif", false}, {"X.BMP", true}};
     EXPECT_EQ(entries(ed), want);
-    EXPECT_EQ(status_pixels(ed), std::vector<uint8_t>(8 * 224, 0));
+    EXPECT_EQ(test::status_line_pixels(ed), std::vector<uint8_t>(8 * 224, 0));
 }
 
 TEST_F(FileListTest, FindingNothingReturnsFalseAndAppendsNothing) {
@@ -126,17 +97,17 @@ TEST_F(FileListTest, ListHoldsAt256AndSaysSoForEveryEntryLeftOut) {
     }
     EXPECT_TRUE(tessery::list_files(ed, "*.PCX"));
     EXPECT_EQ(ed.import.file_list.size(), 256u);
-    EXPECT_EQ(status_pixels(ed), status_showing("Too many files! (max=256)"));
+    EXPECT_EQ(test::status_line_pixels(ed), test::status_showing("Too many files! (max=256)"));
 
     // Entries already listed count against the limit.
     ed.import.file_list.assign(250, FileListEntry{"OLD.BMP", false});
     tessery::show_status(ed, "");
-    ASSERT_NE(status_pixels(ed), status_showing("Too many files! (max=256)"));
+    ASSERT_NE(test::status_line_pixels(ed), test::status_showing("Too many files! (max=256)"));
     EXPECT_TRUE(tessery::list_files(ed, "*.PCX"));
     EXPECT_EQ(ed.import.file_list.size(), 256u);
     EXPECT_EQ(ed.import.file_list[249].name, "OLD.BMP");
     EXPECT_EQ(ed.import.file_list[250].name.substr(0, 1), "f");
-    EXPECT_EQ(status_pixels(ed), status_showing("Too many files! (max=256)"));
+    EXPECT_EQ(test::status_line_pixels(ed), test::status_showing("Too many files! (max=256)"));
 }
 
 TEST_F(FileListTest, ExactlyFullListShowsNoMessage) {
@@ -145,7 +116,7 @@ TEST_F(FileListTest, ExactlyFullListShowsNoMessage) {
     }
     EXPECT_TRUE(tessery::list_files(ed, "*.GIF"));
     EXPECT_EQ(ed.import.file_list.size(), 256u);
-    EXPECT_EQ(status_pixels(ed), std::vector<uint8_t>(8 * 224, 0));
+    EXPECT_EQ(test::status_line_pixels(ed), std::vector<uint8_t>(8 * 224, 0));
 }
 
 TEST_F(FileListTest, PictureDirectoryStartsAtHome) {

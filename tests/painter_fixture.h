@@ -11,6 +11,7 @@
 #include "shell/display.h"
 #include "shell/edit_view.h"
 #include "shell/startup.h"
+#include "status_line.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -80,34 +81,6 @@ struct BasicPainter {
     }
 };
 using Painter = BasicPainter<>;
-
-// The status line's pixels (display rows 8 to 15, columns 0 to 223).
-inline std::vector<uint8_t> status_line_pixels(tessery::Editor& ed) {
-    std::vector<uint8_t> pixels;
-    for (int y = 8; y < 16; ++y) {
-        for (int x = 0; x < 224; ++x) {
-            pixels.push_back(tessery::get_pixel(ed, x, y));
-        }
-    }
-    return pixels;
-}
-
-// What the status line looks like with the text on it, drawn by a second
-// editor with the same font and colours.
-inline std::vector<uint8_t> status_line_showing(tessery::Editor& like, std::string_view text) {
-    tessery::HeadlessPlatform platform;
-    TempDir dir;
-    tessery::Editor ed(platform, dir.str());
-    tessery::graphics_setup(ed);
-    ed.display.font = like.display.font;
-    ed.colours      = like.colours;
-    if (text.empty()) {
-        tessery::clear_status_line(ed, ed.colours.status_background);
-    } else {
-        tessery::show_status(ed, text);
-    }
-    return status_line_pixels(ed);
-}
 
 // The bytes of an archive file of tiles first to first + n - 1, built from
 // the format: version 1, the tile count word, F and L, the widths, heights

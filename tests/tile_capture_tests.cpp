@@ -6,6 +6,7 @@
 #include "platform/headless_platform.h"
 #include "shell/display.h"
 #include "shell/edit_view.h"
+#include "status_line.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -37,33 +38,6 @@ class GateLog : public HeadlessPlatform {
     std::vector<uint8_t> gate_writes;
 };
 
-void give_status_line(Editor& ed) {
-    for (int i = 0; i < 1024; ++i) {
-        ed.display.font[i] = static_cast<uint8_t>(i * 37 + 11);
-    }
-    ed.colours.status_background = 3;
-    ed.colours.status_text       = 14;
-}
-
-std::vector<uint8_t> status_pixels(const Editor& ed) {
-    std::vector<uint8_t> out;
-    for (int y = 8; y < 16; ++y) {
-        for (int x = 0; x < 224; ++x) {
-            uint32_t offset = static_cast<uint32_t>(x + 1024 * y);
-            out.push_back(ed.vga.plane(offset & 3)[offset >> 2]);
-        }
-    }
-    return out;
-}
-
-std::vector<uint8_t> status_showing(std::string_view text) {
-    HeadlessPlatform platform;
-    Editor ed(platform, "/");
-    give_status_line(ed);
-    tessery::show_status(ed, text);
-    return status_pixels(ed);
-}
-
 const std::vector<uint8_t> k_blank_status(8 * 224, 0);
 
 // The 128-byte header as the format lays it out.
@@ -93,7 +67,7 @@ std::vector<uint8_t> trailer(const Palette& dac) {
 class TileCaptureTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        give_status_line(ed);
+        test::give_status_line(ed);
         for (int i = 0; i < 768; ++i) {
             dac[i] = static_cast<uint8_t>((i * 11 + 7) % 64);
         }
@@ -151,7 +125,7 @@ TEST_F(TileCaptureTest, WholeFileOf64By64Tile) {
     }
     want.append(trailer(dac));
     EXPECT_EQ(test::read_file(dir / "capt0000.pcx"), want.data);
-    EXPECT_EQ(status_pixels(ed), k_blank_status);
+    EXPECT_EQ(test::status_line_pixels(ed), k_blank_status);
 }
 
 TEST_F(TileCaptureTest, RunBytes) {
@@ -316,8 +290,8 @@ TEST_F(TileCaptureTest, Refusals) {
         tessery::show_status(ed, "");
         EXPECT_FALSE(tessery::tile_capture(ed));
         EXPECT_EQ(test::list_files(here.path()), before);
-        ASSERT_NE(status_showing(c.message), status_showing(""));
-        EXPECT_EQ(status_pixels(ed), status_showing(c.message));
+        ASSERT_NE(test::status_showing(c.message), test::status_showing(""));
+        EXPECT_EQ(test::status_line_pixels(ed), test::status_showing(c.message));
     }
 }
 
@@ -328,7 +302,7 @@ TEST_F(TileCaptureTest, FailedWriteIsReported) {
     std::filesystem::remove(dir / "gone");
     set_tile(1, 1, [](int, int) { return 3; });
     EXPECT_FALSE(tessery::tile_capture(ed));
-    EXPECT_EQ(status_pixels(ed), status_showing("Cannot write capt0000.pcx"));
+    EXPECT_EQ(test::status_line_pixels(ed), test::status_showing("Cannot write capt0000.pcx"));
 }
 
 TEST_F(TileCaptureTest, SpeakerSoundsWhileEachRunIsScanned) {
