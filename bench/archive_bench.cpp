@@ -9,12 +9,15 @@
 #include "shell/display.h"
 #include "shell/edit_view.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,32 +28,8 @@ using namespace tessery;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <typename Body>
-double best_ns(Body body, int rounds = 5) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        body();
-        best =
-            std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - start).count());
-    }
-    return best;
-}
-
-template <typename Body>
-void measure(benchmark::State& state, double baseline_ns, Body body) {
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        body();
-        benchmark::ClobberMemory();
-        total += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    }
-    state.counters["ratio"]       = total / static_cast<double>(state.iterations()) / baseline_ns;
-    state.counters["baseline_ns"] = baseline_ns;
-}
+using bench::best_ns;
+using bench::measure;
 
 // A directory with one archive of 28 tiles of 1024 by 512, about 15 MB, and
 // an editor that has loaded it.
@@ -112,11 +91,12 @@ BENCHMARK(BM_SaveArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadArchive(benchmark::State& state) {
     BigArchive& a = art();
-    std::vector<uint8_t> buffer(32 << 20);
+    std::vector<uint8_t> buffer(std::filesystem::file_size(a.path()));
+    // The same bytes read with one plain read call.
     const double baseline = best_ns([&] {
-        FILE* f = std::fopen(a.path().c_str(), "rb");
-        benchmark::DoNotOptimize(std::fread(buffer.data(), 1, buffer.size(), f));
-        std::fclose(f);
+        const int fd = open(a.path().c_str(), O_RDONLY);
+        benchmark::DoNotOptimize(read(fd, buffer.data(), buffer.size()));
+        close(fd);
     });
     measure(state, baseline, [&] {
         // Leaving for an appended archive and coming back reads the file.

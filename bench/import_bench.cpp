@@ -11,6 +11,8 @@
 #include "import/tile_capture.h"
 #include "platform/headless_platform.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -25,32 +27,8 @@ using namespace tessery;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <typename Body>
-double best_ns(Body body, int rounds = 5) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        const auto start = Clock::now();
-        body();
-        best =
-            std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - start).count());
-    }
-    return best;
-}
-
-template <typename Body>
-void measure(benchmark::State& state, double baseline_ns, Body body) {
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        body();
-        benchmark::ClobberMemory();
-        total += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    }
-    state.counters["ratio"]       = total / static_cast<double>(state.iterations()) / baseline_ns;
-    state.counters["baseline_ns"] = baseline_ns;
-}
+using bench::best_ns;
+using bench::measure;
 
 // A scratch directory and an editor at home in it, holding the largest tile
 // in the worst case for the run-length encoder.
