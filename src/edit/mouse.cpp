@@ -36,7 +36,7 @@ void poll_mouse(Editor& ed) {
         visit_stroke({ed.tools.line_start_x, ed.tools.line_start_y}, end, [&](Point p) {
             // The line start may have been recorded on a larger tile; what
             // of the stroke lies beyond this one is not painted.
-            if (!inside_tile(eb, p)) {
+            if (!eb.contains(p.x, p.y)) {
                 return;
             }
             eb.at(p.x, p.y) = ed.current_colour;

@@ -93,7 +93,7 @@ void shade_step(EditBuffer& eb, Point cursor, Point first, ShadeStep step) {
 }
 
 void speckle(EditBuffer& eb, Point cursor, uint8_t colour, SharedRandom& random) {
-    if (!inside_tile(eb, cursor)) {
+    if (!eb.contains(cursor.x, cursor.y)) {
         return;
     }
     for (int x = 0; x < eb.width; ++x) {
@@ -139,7 +139,7 @@ void arrow_down(Editor& ed) {
 void paint_under_cursor(Editor& ed) {
     // Only the edit buffer: the cursor covers the pixel on screen, and the
     // edit view restores it from the buffer when the cursor leaves.
-    if (inside_tile(ed.edit, cursor_of(ed))) {
+    if (ed.edit.contains(ed.view.cursor_x, ed.view.cursor_y)) {
         ed.edit.at(ed.view.cursor_x, ed.view.cursor_y) = ed.current_colour;
         ed.edit.state                                  = EditState::edited;
     }
@@ -171,7 +171,7 @@ void choose_transparent(Editor& ed) {
 
 void pick_colour(Editor& ed) {
     // An empty tile has no pixel under the cursor to take a colour from.
-    if (!inside_tile(ed.edit, cursor_of(ed))) {
+    if (!ed.edit.contains(ed.view.cursor_x, ed.view.cursor_y)) {
         return;
     }
     set_current_colour(ed, ed.edit.at(ed.view.cursor_x, ed.view.cursor_y));
@@ -214,7 +214,7 @@ void restore_from_tile_memory(Editor& ed) {
 }
 
 void speckle_command(Editor& ed) {
-    if (!inside_tile(ed.edit, cursor_of(ed))) {
+    if (!ed.edit.contains(ed.view.cursor_x, ed.view.cursor_y)) {
         return;
     }
     speckle(ed.edit, cursor_of(ed), ed.current_colour, ed.random);

@@ -24,12 +24,6 @@ struct Point {
     friend bool operator==(Point, Point) = default;
 };
 
-// Whether the point is a pixel of the tile: an empty tile has none, and a
-// cursor left at -1 by an empty tile lies outside every tile.
-inline bool inside_tile(const EditBuffer& eb, Point p) {
-    return p.x >= 0 && p.y >= 0 && p.x < eb.width && p.y < eb.height;
-}
-
 // ---- Shade and ramp steps -------------------------------------------------
 
 enum class ShadeStep : uint8_t {

@@ -269,20 +269,6 @@ void replace_colour(uint8_t* pixels, int width, int height, uint8_t from, uint8_
     }
 }
 
-bool tile_is_empty(const Editor& ed) {
-    return ed.edit.width <= 0 || ed.edit.height <= 0;
-}
-
-bool pixel_under_cursor(const Editor& ed, uint8_t& pixel) {
-    const int x = ed.view.cursor_x;
-    const int y = ed.view.cursor_y;
-    if (x < 0 || y < 0 || x >= ed.edit.width || y >= ed.edit.height) {
-        return false;
-    }
-    pixel = ed.edit.pixels[at(x, y)];
-    return true;
-}
-
 uint8_t* tile_memory_or_report(Editor& ed) {
     uint8_t* memory = ed.pool.tile_memory();
     if (memory == nullptr) {
@@ -339,7 +325,7 @@ void copy_region(Editor& ed) {
 
 void paste_region(Editor& ed) {
     const uint8_t* memory = tile_memory_or_report(ed);
-    if (memory == nullptr || tile_is_empty(ed)) {
+    if (memory == nullptr || ed.edit.empty()) {
         return;
     }
     paste_region_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, memory,
@@ -349,7 +335,7 @@ void paste_region(Editor& ed) {
 
 void blended_paste(Editor& ed) {
     const uint8_t* memory = tile_memory_or_report(ed);
-    if (memory == nullptr || tile_is_empty(ed)) {
+    if (memory == nullptr || ed.edit.empty()) {
         return;
     }
     uint8_t* table = allocate_transparent_table(ed);
@@ -401,7 +387,7 @@ void double_copied_region(Editor& ed) {
 }
 
 void rotate_tile(Editor& ed) {
-    if (tile_is_empty(ed)) {
+    if (ed.edit.empty()) {
         return;
     }
     show_status(ed, "Rotate tile (Use arrows)");
@@ -436,9 +422,8 @@ void rotate_tile(Editor& ed) {
 }
 
 void colour_replace(Editor& ed) {
-    uint8_t from = 0;
-    if (pixel_under_cursor(ed, from)) {
-        replace_colour(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, from,
+    if (const auto from = pixel_under_cursor(ed)) {
+        replace_colour(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, *from,
                        ed.current_colour);
     }
     mark_edited_and_redraw(ed);

@@ -83,14 +83,6 @@ void rotate_tile_pixels(uint8_t* pixels, int width, int height, RotateDirection 
 // Every pixel of the tile holding `from` becomes `to`.
 void replace_colour(uint8_t* pixels, int width, int height, uint8_t from, uint8_t to);
 
-// Whether the tile has no pixels (a width or height of 0): such a tile has
-// no cursor pixel, and nothing may be painted or pasted into it.
-bool tile_is_empty(const Editor& ed);
-
-// The pixel under the cursor; false when the cursor stands on no pixel of
-// the tile.
-bool pixel_under_cursor(const Editor& ed, uint8_t& pixel);
-
 // Tile memory, or null after showing "Not enough memory for that!".
 uint8_t* tile_memory_or_report(Editor& ed);
 

@@ -125,11 +125,11 @@ void shade_edges(uint8_t* pixels, int width, int height, int ramp, int sign) {
 
 // The ramp under the cursor, or -1 when the tile is empty.
 int cursor_ramp(const Editor& ed) {
-    uint8_t pixel = 0;
-    if (tile_is_empty(ed) || !pixel_under_cursor(ed, pixel)) {
+    const auto pixel = pixel_under_cursor(ed);
+    if (!pixel) {
         return -1;
     }
-    return pixel >> k_ramp_shift;
+    return *pixel >> k_ramp_shift;
 }
 
 void finish(Editor& ed) {

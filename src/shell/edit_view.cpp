@@ -25,16 +25,6 @@ int y_offset(uint32_t attribute) {
     return static_cast<int8_t>((attribute >> 16) & 0xFF);
 }
 
-// The pixel the cursor stands on; an empty tile has no pixel there.
-uint8_t pixel_under_cursor(Editor& ed) {
-    const View& v = ed.view;
-    if (v.cursor_x < 0 || v.cursor_y < 0 || v.cursor_x >= k_edit_columns ||
-        v.cursor_y >= k_edit_rows) {
-        return k_transparent;
-    }
-    return ed.edit.at(v.cursor_x, v.cursor_y);
-}
-
 void draw_palette_strip(Editor& ed) {
     for (int j = 0; j < 8; ++j) {
         for (int i = 0; i < 32; ++i) {
@@ -204,11 +194,11 @@ void plot_cursor(Editor& ed, uint8_t colour) {
 }
 
 void show_cursor(Editor& ed) {
-    plot_cursor(ed, static_cast<uint8_t>(pixel_under_cursor(ed) + 16));
+    plot_cursor(ed, static_cast<uint8_t>(pixel_under_cursor(ed).value_or(k_transparent) + 16));
 }
 
 void hide_cursor(Editor& ed) {
-    plot_cursor(ed, pixel_under_cursor(ed));
+    plot_cursor(ed, pixel_under_cursor(ed).value_or(k_transparent));
 }
 
 void plot_colour_marker(Editor& ed, uint8_t colour) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,10 @@ struct EditBuffer {
     int width                   = 0;
     int height                  = 0;
     EditState state             = EditState::clean;
+
+    // An empty tile (0 by 0, 0 by 5 or 5 by 0) has no pixel at all.
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
 
     uint8_t& at(int x, int y) {
         return pixels[static_cast<size_t>(x) + k_edit_columns * static_cast<size_t>(y)];
@@ -220,5 +225,16 @@ struct Editor {
 
     ImportState import;
 };
+
+// The pixel the cursor stands on; none when it stands on no pixel of the
+// tile, as after an empty tile was loaded.
+inline std::optional<uint8_t> pixel_under_cursor(const Editor& ed) {
+    const int x = ed.view.cursor_x;
+    const int y = ed.view.cursor_y;
+    if (!ed.edit.contains(x, y)) {
+        return std::nullopt;
+    }
+    return ed.edit.pixels[static_cast<size_t>(x) + k_edit_columns * static_cast<size_t>(y)];
+}
 
 } // namespace tessery

@@ -254,11 +254,7 @@ std::unique_ptr<uint8_t[]> ScriptPlatform::allocate(size_t size_bytes) {
     if (size_bytes > largest_block_) {
         return nullptr;
     }
-    auto block = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_bytes]);
-    if (block) {
-        std::memset(block.get(), 0, size_bytes);
-    }
-    return block;
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_bytes]());
 }
 
 } // namespace tessery
