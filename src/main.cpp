@@ -10,10 +10,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -32,6 +30,27 @@ constexpr const char* k_usage =
     "  --mute         no speaker sound\n"
     "  --help         this text\n"
     "  --version      the version\n";
+
+// The whole script, or nullopt when it cannot be read to its end (a
+// directory opens but does not read). Pipes are read as well as files.
+std::optional<std::string> read_script(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text;
+    char chunk[65536];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        text.append(chunk, got);
+    }
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        return std::nullopt;
+    }
+    return text;
+}
 
 } // namespace
 
@@ -53,7 +72,11 @@ int main(int argc, char** argv) {
         }
         if (arg == "--mute") {
             sdl_options.mute = true;
-        } else if ((arg == "--script" || arg == "--shots") && i + 1 < argc) {
+        } else if (arg == "--script" || arg == "--shots") {
+            if (i + 1 == argc) {
+                std::cerr << "tessery: " << arg << " needs a value\n" << k_usage;
+                return 2;
+            }
             (arg == "--script" ? script_file.emplace() : shots_directory) = argv[++i];
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             std::cerr << "tessery: unknown option " << arg << "\n" << k_usage;
@@ -63,22 +86,26 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The home directory is where the art is. Without it every file would be
+    // looked for, and written, somewhere the user did not start in.
     std::error_code ec;
     const std::string home = std::filesystem::current_path(ec).string();
+    if (ec || home.empty()) {
+        std::cerr << "tessery: cannot tell the current directory: " << ec.message() << "\n";
+        return 1;
+    }
 
     if (script_file) {
-        std::ifstream in(*script_file, std::ios::binary);
-        if (!in) {
+        std::optional<std::string> text = read_script(*script_file);
+        if (!text) {
             std::cerr << "tessery: cannot read script " << *script_file << "\n";
             return 2;
         }
-        std::stringstream text;
-        text << in.rdbuf();
         if (shots_directory.empty()) {
             shots_directory = home;
         }
         try {
-            tessery::ScriptPlatform platform(text.str(), shots_directory);
+            tessery::ScriptPlatform platform(*text, shots_directory);
             return tessery::run_editor(platform, home, base_name);
         } catch (const tessery::ScriptError& e) {
             std::cerr << *script_file << ":" << e.line << ": " << e.message << "\n";

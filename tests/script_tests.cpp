@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -529,6 +533,39 @@ TEST(ScriptMachine, SpeakerPortsReachTheSpeaker) {
     EXPECT_FALSE(run.p.speaker().sounding());
 }
 
+TEST(ScriptMachine, TimerControlWordsProgramChannelTwoOnly) {
+    struct Write {
+        uint16_t port;
+        uint8_t value;
+    };
+    struct Case {
+        std::string_view what;
+        std::vector<Write> writes;
+        uint32_t divisor;
+    };
+    const Case cases[] = {
+        {"low then high", {{0x43, 0xB6}, {0x42, 0x34}, {0x42, 0x12}}, 0x1234},
+        {"low byte only", {{0x43, 0x96}, {0x42, 0x34}}, 0x34},
+        {"high byte only", {{0x43, 0xA6}, {0x42, 0x12}}, 0x1200},
+        {"no divisor yet counts 65536", {}, 65536},
+        // A latch command reads the count; the next byte is still the high one.
+        {"latch between the bytes",
+         {{0x43, 0xB6}, {0x42, 0x34}, {0x43, 0x80}, {0x42, 0x12}},
+         0x1234},
+        // Channel 0 (the tick) and its divisor do not touch the tone.
+        {"channel 0 apart",
+         {{0x43, 0xB6}, {0x42, 0x34}, {0x43, 0x36}, {0x40, 0xD6}, {0x40, 0x26}, {0x42, 0x12}},
+         0x1234},
+    };
+    for (const Case& c : cases) {
+        Scripted run("");
+        for (const Write& w : c.writes) {
+            run.p.port_out(w.port, w.value);
+        }
+        EXPECT_EQ(run.p.speaker().divisor(), c.divisor) << c.what;
+    }
+}
+
 // ---------------------------------------------------------------- PNG
 
 // The DAC level as a PNG palette byte: the 6 bits shifted up, the top two
@@ -722,6 +759,135 @@ TEST(ScriptShots, AFailedShotIsReportedAndTheScriptGoesOn) {
         EXPECT_EQ(run.errors, "cannot write shot " + missing + "/y.png\n");
     }
     EXPECT_TRUE(test::list_files(dir.path()).empty());
+}
+
+// ---------------------------------------------------------------- command line
+
+// Runs the executable in `directory` with exactly these arguments, standard
+// input empty, and collects what it printed. With `remove_directory` the
+// directory is gone by the time the program starts in it.
+test::RunResult run_tessery(const test::TempDir& directory, const std::vector<std::string>& args,
+                            bool remove_directory = false) {
+    test::TempDir side;
+    const std::string out         = (side / "out.txt").string();
+    const std::string err         = (side / "err.txt").string();
+    std::vector<std::string> argv = {TESSERY_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(directory.str().c_str()) != 0 || !freopen(out.c_str(), "w", stdout) ||
+            !freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "r", stdin)) {
+            _exit(127);
+        }
+        if (remove_directory && rmdir(directory.str().c_str()) != 0) {
+            _exit(127);
+        }
+        std::vector<char*> pointers;
+        for (std::string& a : argv) {
+            pointers.push_back(a.data());
+        }
+        pointers.push_back(nullptr);
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    test::RunResult result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const std::vector<uint8_t> out_bytes = test::read_file(out);
+    const std::vector<uint8_t> err_bytes = test::read_file(err);
+    result.out.assign(out_bytes.begin(), out_bytes.end());
+    result.err.assign(err_bytes.begin(), err_bytes.end());
+    return result;
+}
+
+TEST(CommandLine, HelpAndVersionPrintAndEndWithStatusZero) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string_view starts_with;
+    };
+    const Case cases[] = {
+        {{"--help"}, "Usage: tessery"},
+        {{"--version"}, "tessery "},
+        {{"--mute", "--version"}, "tessery "},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::RunResult r = run_tessery(dir, c.args);
+        EXPECT_EQ(r.status, 0) << c.args.back();
+        EXPECT_TRUE(r.out.starts_with(c.starts_with)) << r.out;
+        EXPECT_EQ(r.err, "") << c.args.back();
+        EXPECT_TRUE(test::list_files(dir.path()).empty()) << c.args.back();
+    }
+}
+
+TEST(CommandLine, ASyntaxErrorIsReportedWithItsLineBeforeAnythingRuns) {
+    test::TempDir dir;
+    test::write_text(dir / "keys.txt", "Enter\n# a comment\n  shot:start Bogus Esc \"y\"\n");
+    test::RunResult r = run_tessery(dir, {"--script", "keys.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("keys.txt:3: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("Bogus"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, ""); // not even the notice
+    EXPECT_EQ(test::list_files(dir.path()), std::vector<std::string>{"keys.txt"});
+}
+
+TEST(CommandLine, AScriptThatCannotBeReadEndsWithStatusTwo) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    const std::vector<std::vector<std::string>> runs = {
+        {"--script", "missing.txt"},
+        {"--script", "folder"}, // opens, but does not read
+        {"--script"},
+        {"--script", "keys.txt", "--shots"},
+    };
+    test::write_text(dir / "keys.txt", "Enter Esc \"y\"");
+    for (const auto& args : runs) {
+        test::RunResult r = run_tessery(dir, args);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_EQ(r.out, "") << args.back();
+        EXPECT_EQ(r.err.find("script ended"), std::string::npos) << args.back();
+    }
+}
+
+TEST(CommandLine, AStartingDirectoryThatIsGoneIsNotReplacedByAnother) {
+    test::TempDir script_dir;
+    test::write_text(script_dir / "keys.txt", "Enter Esc \"y\"");
+    test::TempDir dir;
+    test::RunResult r = run_tessery(dir, {"--script", (script_dir / "keys.txt").string()}, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("current directory"), std::string::npos) << r.err;
+}
+
+TEST(CommandLine, ShotsGoToTheStartingDirectoryByDefault) {
+    test::TempDir dir;
+    test::write_text(dir / "keys.txt", "shot:notice Enter shot:edit Esc \"y\"");
+    test::RunResult r = run_tessery(dir, {"--script", "keys.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::list_files(dir.path()),
+              (std::vector<std::string>{"edit.png", "keys.txt", "notice.png"}));
+    EXPECT_EQ(test::read_shot(dir / "notice.png").width, 640); // the text screen
+    EXPECT_EQ(test::read_shot(dir / "edit.png").width, 320);
+}
+
+TEST(CommandLine, AnExhaustedScriptEndsWithStatusThreeSavingNothing) {
+    struct Case {
+        std::string_view script;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"Enter", "script ended\n"},
+        {"Enter mouse:4,0", "script ended\n"}, // the main loop reads the motion
+        {"", "script ended\n"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        test::RunResult r = test::run_script(dir.path(), c.script);
+        EXPECT_EQ(r.status, 3) << c.script;
+        EXPECT_EQ(r.err, c.message) << c.script;
+        EXPECT_TRUE(test::list_files(dir.path()).empty()) << c.script;
+    }
 }
 
 } // namespace

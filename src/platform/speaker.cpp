@@ -5,8 +5,10 @@ namespace tessery {
 void Speaker::out(uint16_t port, uint8_t value) {
     switch (port) {
         case 0x43:
-            // Control word: bits 6-7 select the channel, bits 4-5 the access mode.
-            if ((value >> 6) == 2) {
+            // Control word: bits 6-7 select the channel, bits 4-5 the access
+            // mode. Access mode 0 is the counter latch command, which leaves
+            // the channel's programming as it was.
+            if ((value >> 6) == 2 && ((value >> 4) & 3) != 0) {
                 access_mode_   = (value >> 4) & 3;
                 low_byte_next_ = true;
             }
