@@ -1,8 +1,8 @@
 #!/bin/bash
 # The SDL front end in a real window (Xvfb, driven by xdotool), through the
 # probe program that reports every code it reads: the picture's 4:3 scaling
-# and letterbox, the keyboard's BIOS codes, Alt-keys, Shift state, key
-# repeat, closing the window, mouse capture and counts, the tick clock, the
+# and letterbox, the keyboard's BIOS codes, Alt-keys, another layout and
+# its AltGr, Shift state, key repeat, closing the window, mouse capture and counts, the tick clock, the
 # speaker's tone, and an idle window costing next to no CPU.
 #
 #   window_front_end.sh TESSERY_EXE MAKE_DEMO_ART_EXE PROBE_EXE
@@ -10,6 +10,8 @@
 probe=${3:?usage: window_front_end.sh TESSERY_EXE MAKE_DEMO_ART_EXE PROBE_EXE}
 . "$(dirname "$0")/xvfb_session.sh"
 start_session front-end
+# (Both come with the X server, which needs them.)
+require_tools setxkbmap xkbcomp
 [ -x "$probe" ] || fail "no probe program at $probe"
 
 out="$work/probe.txt"
@@ -117,6 +119,20 @@ expect_codes "Alt-keys, then a plain key" "0 121 0 22 0 19 0 32 0 16 0 44 97" \
 right_alt() { xdotool keydown 108 && keys u && xdotool keyup 108; }
 expect_codes "right Alt as Alt" "0 22" right_alt
 expect_codes "keys that give nothing, then k" "107" keys ctrl+v ctrl+1 F1 F10 Home End Pause k
+# The layout decides the characters, the physical key the Alt-keys. With a
+# German layout the key right of T (keycode 29) types z and the key right
+# of left Shift (52) y, while Alt with the first is still Alt-Y (0x15); the
+# right Alt key is AltGr there, and with q it types @, with 7 {, with u an
+# arrow, which has no code. The server's own keymap is put back after.
+xkbcomp "$DISPLAY" "$work/keymap.xkb" 2>>"$work/xkb.log" || fail "cannot read the keymap"
+setxkbmap -layout de 2>>"$work/xkb.log" || fail "cannot set a German layout"
+german_keys() {
+    keys 29 52 alt+29 && xdotool keydown 108 && keys 24 16 30 && xdotool keyup 108
+}
+expect_codes "a German layout" "122 121 0 21 64 123" german_keys
+xkbcomp "$work/keymap.xkb" "$DISPLAY" 2>>"$work/xkb.log" || fail "cannot put the keymap back"
+expect_codes "the keymap put back" "121 122" keys 29 52
+
 # Autorepeat of the X server starts after 660 ms, then 25 a second: the
 # server makes the repeats, so a slow probe still gets them all.
 xdotool keydown Right && sleep 1.5 && xdotool keyup Right || fail "xdotool failed holding Right"
