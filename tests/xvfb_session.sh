@@ -123,8 +123,10 @@ find_window() {
 }
 
 # Gives WINDOW the keyboard focus and waits until the server has moved it.
+# A window that is named but not yet mapped cannot take the focus (the
+# server answers BadMatch): that is tried again.
 focus_window() {
-    timeout 10 xdotool windowfocus --sync "$1" || fail "window $1 did not get the focus"
+    wait_for 20 timeout 3 xdotool windowfocus --sync "$1" || fail "window $1 did not get the focus"
 }
 
 # The title of WINDOW.
