@@ -74,7 +74,7 @@ wait_for() {
 
 start_session() {
     session_name=$1
-    require_tools Xvfb xdotool import convert timeout
+    require_tools Xvfb xdotool import convert compare timeout
     work=$(mktemp -d "${TMPDIR:-/tmp}/tessery-$session_name.XXXXXX") || fail "no scratch directory"
     trap end_session EXIT
     trap 'exit 1' INT TERM HUP
