@@ -1,8 +1,8 @@
 #!/bin/bash
 # The SDL front end in a real window (Xvfb, driven by xdotool), through the
 # probe program that reports every code it reads: the picture's 4:3 scaling
-# and letterbox, the keyboard's BIOS codes, Alt-keys, Shift state, key
-# repeat, closing the window, mouse capture and counts, the tick clock, the
+# and letterbox, the keyboard's BIOS codes, Alt-keys, another layout and
+# its AltGr, Shift state, key repeat, closing the window, mouse capture and counts, the tick clock, the
 # speaker's tone, and an idle window costing next to no CPU.
 #
 #   window_front_end.sh TESSERY_EXE MAKE_DEMO_ART_EXE PROBE_EXE
@@ -10,6 +10,8 @@
 probe=${3:?usage: window_front_end.sh TESSERY_EXE MAKE_DEMO_ART_EXE PROBE_EXE}
 . "$(dirname "$0")/xvfb_session.sh"
 start_session front-end
+# (Both come with the X server, which needs them.)
+require_tools setxkbmap xkbcomp
 [ -x "$probe" ] || fail "no probe program at $probe"
 
 out="$work/probe.txt"
@@ -23,17 +25,15 @@ track_process $probe_pid
 wait_for 20 grep -qx ready "$out" || fail "the probe did not open its window"
 window=$(find_window Tessery 20)
 [ -n "$window" ] || fail "no window named Tessery"
-xdotool windowfocus "$window"
-sleep 0.5
+focus_window "$window"
 
 # ---- The picture: 320 by 200 rows shown twice, at 4:3 in the window.
 window_geometry "$window"
 [ $((window_w * 3)) -eq $((window_h * 4)) ] || fail "the window opened at ${window_w}x$window_h, not 4:3"
 [ $((window_w % 320)) -eq 0 ] || fail "the window's width $window_w is not a multiple of 320"
-screenshot picture
-lit=$(lit_area picture)
-[ "$lit" = "${window_w}x$window_h+$window_x+$window_y" ] ||
-    fail "the picture covers $lit, not the whole window ${window_w}x$window_h+$window_x+$window_y"
+whole_window="${window_w}x$window_h+$window_x+$window_y"
+screenshot_until picture 10 lit_area_is "$whole_window" ||
+    fail "the picture covers $(lit_area picture), not the whole window $whole_window"
 
 # A source column is exactly k screen columns; a display row 1.2 k lines.
 k=$((window_w / 320))
@@ -65,43 +65,44 @@ done
 
 # A window of another shape: the picture at 4:3 in the middle, black around.
 xdotool windowsize "$window" 1200 600
-sleep 0.7
-screenshot wide
-lit=$(lit_area wide)
-[ "$lit" = "800x600+$((window_x + 200))+$window_y" ] ||
-    fail "in a 1200x600 window the picture covers $lit, expected 800x600 in the middle"
+screenshot_until wide 10 lit_area_is "800x600+$((window_x + 200))+$window_y" ||
+    fail "in a 1200x600 window the picture covers $(lit_area wide), expected 800x600 in the middle"
+# Back at the first size, which the mouse counts below depend on.
 xdotool windowsize "$window" "$window_w" "$window_h"
-sleep 0.5
+screenshot_until restored 10 lit_area_is "$whole_window" ||
+    fail "resized back, the picture covers $(lit_area restored), not the whole window $whole_window"
 
-# ---- Keys. Each batch is sent, then the codes it gave are compared.
+# ---- Keys. Each batch is sent and followed by a w (119), which no batch
+# types: the probe reads keys in order, so once it has read the w every code
+# the batch gave has been read, however slowly it runs.
 seen_lines=0
 codes_since() {
     tail -n +$((seen_lines + 1)) "$out" | awk '$1 == "key" { printf "%s%s", sep, $2; sep = " " }'
 }
-count_codes() {
-    codes_since | wc -w
+# True when a line matching PATTERN came after the lines already seen.
+came() { tail -n +$((seen_lines + 1)) "$out" | grep -q "$1"; }
+# end_batch WHAT: sends the w and waits for it; the codes before it go into
+# $batch, the report lines into $batch_lines.
+end_batch() {
+    xdotool key w || fail "xdotool failed after $1"
+    wait_for 20 came '^key 119 ' || fail "$1: the probe did not read the w after it: [$(codes_since)]"
+    batch_lines=$(tail -n +$((seen_lines + 1)) "$out" | sed '/^key 119 /,$d')
+    batch=$(echo "$batch_lines" | awk '$1 == "key" { printf "%s%s", sep, $2; sep = " " }')
+    seen_lines=$(wc -l <"$out")
 }
 expect_codes() { # expect_codes WHAT "CODES" COMMAND...
     local what=$1 expected=$2
     shift 2
     "$@" || fail "xdotool failed for $what"
-    local wanted
-    wanted=$(echo "$expected" | wc -w)
-    wait_for 10 test "$(count_codes)" -ge "$wanted"
-    sleep 0.3
-    local got
-    got=$(codes_since)
-    [ "$got" = "$expected" ] || fail "$what gave codes [$got], expected [$expected]"
-    seen_lines=$(wc -l <"$out")
+    end_batch "$what"
+    [ "$batch" = "$expected" ] || fail "$what gave codes [$batch], expected [$expected]"
 }
 keys() { xdotool key --delay 30 "$@"; }
-# True when a line matching PATTERN came after the lines already seen.
-came() { tail -n +$((seen_lines + 1)) "$out" | grep -q "$1"; }
 # report_after KEY WORD: sends KEY and puts what follows WORD in the report
 # line it brings into $report.
 report_after() {
     keys "$1"
-    wait_for 10 came "^$2 " || fail "no $2 report after the key $1"
+    wait_for 20 came "^$2 " || fail "no $2 report after the key $1"
     report=$(tail -n +$((seen_lines + 1)) "$out" | sed -n "s/^$2 //p" | tail -n 1)
     seen_lines=$(wc -l <"$out")
 }
@@ -118,30 +119,49 @@ expect_codes "Alt-keys, then a plain key" "0 121 0 22 0 19 0 32 0 16 0 44 97" \
 right_alt() { xdotool keydown 108 && keys u && xdotool keyup 108; }
 expect_codes "right Alt as Alt" "0 22" right_alt
 expect_codes "keys that give nothing, then k" "107" keys ctrl+v ctrl+1 F1 F10 Home End Pause k
-# Autorepeat of the X server starts after 660 ms, then 25 a second.
-hold_right() { xdotool keydown Right && sleep 1.5 && xdotool keyup Right; }
-hold_right
-sleep 0.3
-repeated=$(codes_since)
-echo " $repeated " | grep -q ' 0 77 0 77 0 77 ' || fail "holding Right gave [$repeated], no repeats"
-echo "$repeated" | awk '{ for (i = 1; i <= NF; i += 2) if ($i != 0 || $(i + 1) != 77) exit 1 }' ||
-    fail "holding Right gave [$repeated], not only 0 77 pairs"
-seen_lines=$(wc -l <"$out")
+# The layout decides the characters, the physical key the Alt-keys. With a
+# German layout the key right of T (keycode 29) types z and the key right
+# of left Shift (52) y, while Alt with the first is still Alt-Y (0x15); the
+# right Alt key is AltGr there, and with q it types @, with 7 {, with u an
+# arrow, which has no code. The server's own keymap is put back after.
+xkbcomp "$DISPLAY" "$work/keymap.xkb" 2>>"$work/xkb.log" || fail "cannot read the keymap"
+setxkbmap -layout de 2>>"$work/xkb.log" || fail "cannot set a German layout"
+german_keys() {
+    keys 29 52 alt+29 && xdotool keydown 108 && keys 24 16 30 && xdotool keyup 108
+}
+expect_codes "a German layout" "122 121 0 21 64 123" german_keys
+xkbcomp "$work/keymap.xkb" "$DISPLAY" 2>>"$work/xkb.log" || fail "cannot put the keymap back"
+expect_codes "the keymap put back" "121 122" keys 29 52
+
+# Autorepeat of the X server starts after 660 ms, then 25 a second: the
+# server makes the repeats, so a slow probe still gets them all.
+xdotool keydown Right && sleep 1.5 && xdotool keyup Right || fail "xdotool failed holding Right"
+end_batch "holding Right"
+echo " $batch " | grep -q ' 0 77 0 77 0 77 ' || fail "holding Right gave [$batch], no repeats"
+echo "$batch" | awk '{ for (i = 1; i <= NF; i += 2) if ($i != 0 || $(i + 1) != 77) exit 1 }' ||
+    fail "holding Right gave [$batch], not only 0 77 pairs"
 
 # Shift state while an arrow is read: left Shift bit 1, right Shift bit 0.
 # (Keycodes 50 and 62 are the two Shift keys; xdotool's Shift_R presses both.)
-with_shift() { xdotool keydown "$1" && sleep 0.2 && keys Left && sleep 0.3 && xdotool keyup "$1"; }
+# The Shift key is held until the probe has read the arrow and the state.
+with_shift() {
+    xdotool keydown "$1" && keys Left && wait_for 20 came '^key 75 '
+    local read=$?
+    xdotool keyup "$1" && return $read
+}
 for case in "50 2" "62 1"; do
     set -- $case
     expect_codes "Shift $1 and Left" "0 75" with_shift "$1"
-    tail -n 3 "$out" | grep -qx "key 75 shift $2" ||
-        fail "with Shift keycode $1 held the shift state read $(tail -n 3 "$out" | grep 'key 75')"
+    echo "$batch_lines" | grep -qx "key 75 shift $2" ||
+        fail "with Shift keycode $1 held the shift state read $(echo "$batch_lines" | grep 'key 75')"
 done
 expect_codes "Left alone" "0 75" keys Left
-grep -qx "key 75 shift 0" <(tail -n 2 "$out") || fail "without Shift the shift state is not 0"
+echo "$batch_lines" | grep -qx "key 75 shift 0" || fail "without Shift the shift state is not 0"
 
 # Closing the window is Esc, as often as it is closed.
-close_twice() { "$probe" --close "$window" && sleep 0.3 && "$probe" --close "$window"; }
+close_twice() {
+    "$probe" --close "$window" && wait_for 20 came '^key 27 ' && "$probe" --close "$window"
+}
 expect_codes "closing the window twice" "27 27" close_twice
 expect_codes "a key after the close" "110" keys n
 kill -0 $probe_pid 2>/dev/null || fail "the probe ended when its window was closed"
@@ -152,20 +172,19 @@ mouse_report() { # sends m; the whole report line goes into $report
     report_after m mouse
     report="mouse $report"
 }
+captured_title="Tessery - Ctrl+F10 releases the mouse"
+# X delivers the pointer's events and the keys in the order they were made,
+# so the m that asks for a report comes after every move made before it.
+# Capturing discards the motion not yet handled: moves wait for the title.
 xdotool mousemove --window "$window" $((window_w / 2)) $((window_h / 2))
-sleep 0.2
 xdotool mousemove_relative 40 0
-sleep 0.3
 mouse_report
 [ "$report" = "mouse 0 0 buttons 0" ] || fail "before any click the mouse reported: $report"
 xdotool click 1
-sleep 0.5
-title=$(xdotool getwindowname "$window")
-[ "$title" = "Tessery - Ctrl+F10 releases the mouse" ] || fail "captured, the title is '$title'"
+wait_for 20 title_is "$window" "$captured_title" ||
+    fail "after a click the title is '$(window_title "$window")'"
 xdotool mousemove_relative $((window_w / 10)) 0
-sleep 0.3
 xdotool mousemove_relative -- 0 -$((window_w / 20))
-sleep 0.3
 mouse_report
 set -- $report
 [ "$1 $4 $5" = "mouse buttons 0" ] || fail "the mouse report is odd: $report"
@@ -174,89 +193,111 @@ set -- $report
 for case in "1 1" "3 2" "2 4"; do
     set -- $case
     xdotool mousedown "$1"
-    sleep 0.3
     mouse_report
     xdotool mouseup "$1"
     [ "$report" = "mouse 0 0 buttons $2" ] || fail "with button $1 held the mouse reported: $report"
 done
-sleep 0.3
 mouse_report
 [ "$report" = "mouse 0 0 buttons 0" ] || fail "with no button held the mouse reported: $report"
-# Released by Ctrl+F10, and by the window losing the focus.
+# Released by Ctrl+F10, and by the window losing the focus. SDL takes a
+# focus change for real only when it has lasted 200 ms of its own time: the
+# focus comes back once the probe has let the mouse go.
 release_by_focus() {
-    "$probe" --unfocus && sleep 0.3 && xdotool windowfocus "$window" && sleep 0.3
+    "$probe" --unfocus && wait_for 20 title_is "$window" Tessery && focus_window "$window"
 }
 for release in "keys ctrl+F10" release_by_focus; do
     $release
-    sleep 0.3
-    title=$(xdotool getwindowname "$window")
-    [ "$title" = "Tessery" ] || fail "after $release the title is '$title'"
+    wait_for 20 title_is "$window" Tessery || fail "after $release the title is '$(window_title "$window")'"
     xdotool mousemove_relative 30 30
-    sleep 0.3
     mouse_report
     [ "$report" = "mouse 0 0 buttons 0" ] || fail "released by $release, the mouse reported: $report"
     xdotool click 1
-    sleep 0.5
-    title=$(xdotool getwindowname "$window")
-    [ "$title" = "Tessery - Ctrl+F10 releases the mouse" ] || fail "a click after $release did not capture"
+    wait_for 20 title_is "$window" "$captured_title" || fail "a click after $release did not capture"
 done
 keys ctrl+F10
-sleep 0.3
+wait_for 20 title_is "$window" Tessery || fail "Ctrl+F10 did not release the mouse"
 
-# ---- Ticks of about 120 a second.
+# ---- Ticks of about 120 a second. The probe reads the first t between
+# t0 and t1 and the second between t2 and t3 on the wall clock: the ticks
+# between them are those of at least t2 - t1 and at most t3 - t0.
+t0=$(clock_ms)
 report_after t ticks
-first=$report
+first=$report t1=$(clock_ms)
 sleep 1
+t2=$(clock_ms)
 report_after t ticks
-second=$report
+second=$report t3=$(clock_ms)
 elapsed=$((second - first))
-[ $elapsed -ge 100 ] && [ $elapsed -le 400 ] || fail "a second gave $elapsed ticks ($first to $second)"
+least=$(((t2 - t1) * 1193182 / 9942000 - 1))
+most=$(((t3 - t0) * 1193182 / 9942000 + 1))
+[ $elapsed -ge $least ] && [ $elapsed -le $most ] ||
+    fail "$((t2 - t1)) to $((t3 - t0)) ms gave $elapsed ticks ($first to $second), not $least to $most"
 
 # Polls with no key wait for the next frame: 70 of them take a second. A
 # loop paced by two retrace waits a pass is not slowed by its polls: 35
-# passes take a second too.
+# passes take a second too (a poll that waited as well would make it 1.5).
+# Frames begin at fixed times, so a late wake-up does not add up; still, a
+# machine that stalls may lose a frame or more, and a measure out of range
+# is taken again, three times at most: a fault misses every time.
 for case in "p polled" "r paced"; do
     set -- $case
-    report_after "$1" "$2"
-    took=$report
-    [ "$took" -ge 100 ] && [ "$took" -le 170 ] || fail "a second's worth of frames ($2) took $took ticks"
+    attempts=""
+    for attempt in 1 2 3; do
+        report_after "$1" "$2"
+        attempts="$attempts $report"
+        [ "$report" -ge 100 ] && [ "$report" -le 170 ] && break
+        [ $attempt -lt 3 ] || fail "a second's worth of frames ($2) took$attempts ticks"
+    done
 done
 
 # ---- The text screen, 640 by 400, fills the same 4:3 picture.
 expect_codes "x" "120" keys x
-sleep 0.5
-screenshot text
-lit=$(lit_area text)
-set -- $(echo "$lit" | tr 'x+' '  ')
 # "Text screen" in boxes: 88 of 640 columns, 16 of 400 scan lines.
-[ $(($1 * 640)) -ge $((87 * window_w)) ] && [ $(($1 * 640)) -le $((89 * window_w)) ] &&
-    [ $(($2 * 400)) -ge $((15 * window_h)) ] && [ $(($2 * 400)) -le $((17 * window_h)) ] &&
-    [ "$3" -eq "$window_x" ] && [ "$4" -eq "$window_y" ] ||
-    fail "the text line covers $lit, expected 88/640 by 16/400 of the window at its corner"
+text_line_shown() {
+    set -- $(lit_area "$1" | tr 'x+' '  ')
+    [ $(($1 * 640)) -ge $((87 * window_w)) ] && [ $(($1 * 640)) -le $((89 * window_w)) ] &&
+        [ $(($2 * 400)) -ge $((15 * window_h)) ] && [ $(($2 * 400)) -le $((17 * window_h)) ] &&
+        [ "$3" -eq "$window_x" ] && [ "$4" -eq "$window_y" ]
+}
+screenshot_until text 10 text_line_shown ||
+    fail "the text line covers $(lit_area text), expected 88/640 by 16/400 of the window at its corner"
 expect_codes "g" "103" keys g
 
 # ---- Idle: the probe spins on key polls; that must cost little.
+# (A quarter of one core at most, measured again up to three times should
+# something else have kept the probe busy.)
 pid_cpu() { awk '{ print $14 + $15 }' "/proc/$probe_pid/stat"; }
-sleep 1.5
-before=$(pid_cpu)
-sleep 3
-used=$(($(pid_cpu) - before))
 hz=$(getconf CLK_TCK)
-[ $((used * 100)) -le $((3 * hz * 25)) ] || fail "idle for 3 s the probe used $used of $((3 * hz)) CPU ticks"
-note "idle CPU: $used ticks in 3 s at $hz a second"
+sleep 1.5
+for attempt in 1 2 3; do
+    before=$(pid_cpu)
+    sleep 3
+    used=$(($(pid_cpu) - before))
+    note "idle CPU: $used ticks in 3 s at $hz a second"
+    [ $((used * 100)) -le $((3 * hz * 25)) ] && break
+    [ $attempt -lt 3 ] || fail "idle for 3 s the probe used $used of $((3 * hz)) CPU ticks"
+done
 
 # ---- The speaker: half a second of tone, a pause, then a click.
-tone_then_click() { keys b && sleep 1 && keys c; }
-expect_codes "b, c" "98 99" tone_then_click
-sleep 0.5
+# The probe reads the w after b only once the tone is over. The click comes
+# after at least 6144 samples (12 KiB) more have been written, so that the
+# silence between the two cannot be missed, however late the audio thread
+# runs. (The file is written through a buffer of at most 4 KiB.)
+expect_codes "b" "98" keys b
+audio_bytes() { stat -c %s "$audio" 2>/dev/null || echo 0; }
+after_tone=$(audio_bytes)
+grown() { [ "$(audio_bytes)" -ge $((after_tone + 16384)) ]; }
+wait_for 20 grown || fail "the sound file stopped growing at $(audio_bytes) bytes"
+expect_codes "c" "99" keys c
 
 # Alt+Enter and F11 switch full screen on and off and give no key. (Last:
 # without a window manager the switch leaves SDL's idea of the window's size
 # wrong.)
-expect_codes "Alt+Enter and F11 twice, then k" "107" keys alt+Return alt+Return F11 F11 k
+expect_codes "Alt+Enter and F11 twice" "" keys alt+Return alt+Return F11 F11
 
-expect_codes "Esc y" "27 121" keys Escape y
-wait_for 10 grep -qx bye "$out" || fail "the probe did not end on Esc y"
+keys Escape y || fail "xdotool failed for Esc y"
+wait_for 20 grep -qx bye "$out" || fail "the probe did not end on Esc y: [$(codes_since)]"
+[ "$(codes_since)" = "27 121" ] || fail "Esc y gave codes [$(codes_since)]"
 wait $probe_pid
 status=$?
 [ $status -eq 0 ] || fail "the probe ended with status $status"
@@ -278,7 +319,10 @@ read -r runs loud first_run second_run rest <"$work/sound.txt"
 samples=${first_run%:*} halves=${first_run#*:}
 rate=44100
 # 35 frames at 70 Hz; the sample rate is what SDL's disk driver was given.
-[ $((samples * 10)) -ge $((rate * 4)) ] && [ $((samples * 10)) -le $((rate * 8)) ] ||
+# That driver writes a buffer and then sleeps for about as long as it plays,
+# so on a busy machine it writes fewer samples a second than the rate: the
+# bounds are wide (a click is one buffer, 512 samples).
+[ $((samples * 20)) -ge $((rate * 5)) ] && [ $((samples * 10)) -le $((rate * 10)) ] ||
     fail "the tone lasted $samples samples, not about half a second"
 hertz=$((halves * rate / samples / 2))
 [ $hertz -ge 280 ] && [ $hertz -le 300 ] || fail "the tone is $hertz Hz, not 290"
@@ -291,10 +335,10 @@ muted_pid=$!
 track_process $muted_pid
 wait_for 20 grep -qx ready "$work/muted.txt" || fail "the muted probe did not open its window"
 window=$(find_window Tessery 20)
-xdotool windowfocus "$window"
-sleep 0.3
+[ -n "$window" ] || fail "no window named Tessery for the muted probe"
+focus_window "$window"
 xdotool key --delay 30 b Escape y
-wait_for 10 grep -qx bye "$work/muted.txt" || fail "the muted probe did not end on Esc y"
+wait_for 20 grep -qx bye "$work/muted.txt" || fail "the muted probe did not end on Esc y"
 wait $muted_pid
 [ ! -s "$work/muted.raw" ] || fail "--mute still made sound"
 

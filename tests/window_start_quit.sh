@@ -23,8 +23,12 @@ tessery=$(readlink -f "$tessery")
 
 art="$work/art"
 mkdir "$art"
+# With the demo art's palette the edit screen and the quit question can be
+# seen; with none every colour is black and only the notice shows.
+colours=no
 if [ -x "$make_demo_art" ] && "$make_demo_art" "$art" >"$work/demo-art.log" 2>&1; then
     note "art directory from the demo art generator: $(find "$art" -type f | wc -l) files"
+    colours=yes
 else
     note "the demo art generator failed, the art directory is empty"
     rm -rf "$art"
@@ -51,19 +55,29 @@ run_editor() {
     local window
     window=$(find_window Tessery 30)
     [ -n "$window" ] || fail "$name: the editor opened no window named Tessery"
-    xdotool windowfocus "$window"
+    focus_window "$window"
+    window_geometry "$window"
     # The notice is framed by rules of 78 dashes and waits for any key.
     wait_for 30 grep -qE -- '-{78}' "$stdout" || fail "$name: no notice on standard output"
-    sleep 0.5
-    screenshot "$name-notice"
+    screenshot_until "$name-notice" 20 text_in_window ||
+        fail "$name: the notice is not shown in the window (lit: $(lit_area "$name-notice"))"
     xdotool key space
-    sleep 2
+    if [ $colours = yes ]; then
+        settled_screen "$name-editing" "$name-notice" 30 ||
+            fail "$name: the screen did not settle on the edit screen after the notice"
+    else
+        sleep 2
+    fi
     kill -0 $pid 2>/dev/null || fail "$name: the editor ended before it was asked to quit"
-    screenshot "$name-editing"
 
     $quit "$window" || fail "$name: could not ask the editor to quit"
-    sleep 1
-    screenshot "$name-question"
+    # The question goes on the status line; the editor waits for the answer.
+    if [ $colours = yes ]; then
+        settled_screen "$name-question" "$name-editing" 30 ||
+            fail "$name: the screen did not change after the editor was asked to quit"
+    else
+        sleep 1
+    fi
     kill -0 $pid 2>/dev/null || fail "$name: the editor ended without asking Quit? (Y/N)"
     xdotool key y
 
@@ -75,6 +89,13 @@ run_editor() {
     diff -u "$work/before.lst" "$work/after.lst" >"$work/$name-changes.txt" ||
         fail "$name: the art directory changed: $(cat "$work/$name-changes.txt")"
     note "$name: passed"
+}
+
+# True when screenshot NAME has something lit, all of it inside the window.
+text_in_window() {
+    set -- $(lit_area "$1" | tr 'x+' '  ')
+    [ "$1" -gt 8 ] && [ "$3" -ge "$window_x" ] && [ "$4" -ge "$window_y" ] &&
+        [ $(($3 + $1)) -le $((window_x + window_w)) ] && [ $(($4 + $2)) -le $((window_y + window_h)) ]
 }
 
 press_esc() { xdotool key Escape; }

@@ -74,13 +74,15 @@ wait_for() {
 
 start_session() {
     session_name=$1
-    require_tools Xvfb xdotool import convert timeout
+    require_tools Xvfb xdotool import convert compare timeout
     work=$(mktemp -d "${TMPDIR:-/tmp}/tessery-$session_name.XXXXXX") || fail "no scratch directory"
     trap end_session EXIT
     trap 'exit 1' INT TERM HUP
 
-    # The first display number from 97 on that no server holds; should two
-    # tests race for one, the loser's server exits and the next is tried.
+    # The first display number from 97 on that no server holds. Two tests
+    # (of two builds) may race for one: only the server whose pid the lock
+    # file names owns the display, and a loser tries the next number. A
+    # client that merely connects would reach the winner's server as well.
     local number=97
     while [ $number -lt 160 ]; do
         if [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ]; then
@@ -88,7 +90,7 @@ start_session() {
                 >"$work/xvfb.log" 2>&1 &
             xvfb_pid=$!
             export DISPLAY=":$number"
-            if wait_for 10 xdotool getdisplaygeometry; then
+            if wait_for 20 server_ready "$number" && owns_display "$number"; then
                 note "Xvfb on $DISPLAY"
                 return 0
             fi
@@ -101,11 +103,45 @@ start_session() {
     fail "could not start Xvfb on any display from :97 to :159"
 }
 
+# True when the server started here holds display NUMBER's lock.
+owns_display() {
+    kill -0 "$xvfb_pid" 2>/dev/null &&
+        [ "$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null)" = "$xvfb_pid" ]
+}
+
+# True once display NUMBER answers, or once the server started here has
+# ended (it lost the display): waiting longer would not help.
+server_ready() {
+    ! kill -0 "$xvfb_pid" 2>/dev/null || xdotool getdisplaygeometry
+}
+
 # The id of the first window whose name is exactly NAME, waiting up to
 # SECONDS for it to appear.
 find_window() {
     local name=$1 seconds=$2
     timeout "$seconds" xdotool search --sync --name "^$name\$" 2>/dev/null | head -n 1
+}
+
+# Gives WINDOW the keyboard focus and waits until the server has moved it.
+# A window that is named but not yet mapped cannot take the focus (the
+# server answers BadMatch): that is tried again.
+focus_window() {
+    wait_for 20 timeout 3 xdotool windowfocus --sync "$1" || fail "window $1 did not get the focus"
+}
+
+# The title of WINDOW.
+window_title() {
+    xdotool getwindowname "$1" 2>/dev/null
+}
+
+# title_is WINDOW TITLE: true when WINDOW's title is exactly TITLE.
+title_is() {
+    [ "$(window_title "$1")" = "$2" ]
+}
+
+# Milliseconds of the wall clock.
+clock_ms() {
+    date +%s%3N
 }
 
 # X and Y of a window's top left corner, W and H its size, into shell
@@ -124,6 +160,23 @@ screenshot() {
     import -window root "$work/$1.png" 2>>"$work/import.log" || fail "screenshot $1 failed"
 }
 
+# screenshot_until NAME SECONDS CHECK...: takes screenshot NAME again and
+# again until CHECK (a command, run with NAME appended) is true, so that a
+# picture the program has not shown yet is waited for rather than guessed
+# at; false when the time runs out (the last screenshot stays).
+screenshot_until() {
+    local name=$1 limit_ms=$(($2 * 1000))
+    shift 2
+    local start
+    start=$(clock_ms)
+    while :; do
+        screenshot "$name"
+        "$@" "$name" >/dev/null 2>&1 && return 0
+        [ $(($(clock_ms) - start)) -lt $limit_ms ] || return 1
+        sleep 0.1
+    done
+}
+
 # The bounding box (WxH+X+Y) of what is not black in a screenshot.
 lit_area() {
     # The black border makes black the colour trimmed away whatever the
@@ -135,4 +188,40 @@ lit_area() {
 # The colour of one pixel of a screenshot, as srgb(R,G,B).
 pixel() {
     convert "$work/$1.png" -format "%[pixel:p{$2,$3}]" info:
+}
+
+# lit_area_is AREA NAME: true when what is lit in screenshot NAME is AREA.
+lit_area_is() {
+    [ "$(lit_area "$2")" = "$1" ]
+}
+
+# pictures_differ FIRST SECOND: true when the two screenshots differ in any
+# pixel.
+pictures_differ() {
+    # compare's status is 0 for the same picture, 1 for another, 2 when it
+    # could not compare them.
+    compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>/dev/null
+    [ $? -eq 1 ]
+}
+
+# settled_screen NAME BEFORE SECONDS: waits until the screen differs from
+# screenshot BEFORE and has then stood still for a second, the last
+# screenshot kept as NAME; false when that does not happen in SECONDS.
+settled_screen() {
+    local name=$1 before=$2 limit_ms=$(($3 * 1000))
+    local start still_since
+    start=$(clock_ms)
+    screenshot "$name"
+    still_since=$start
+    while [ $(($(clock_ms) - start)) -lt $limit_ms ]; do
+        sleep 0.2
+        cp "$work/$name.png" "$work/$name-previous.png"
+        screenshot "$name"
+        if pictures_differ "$name-previous" "$name" || ! pictures_differ "$before" "$name"; then
+            still_since=$(clock_ms)
+        elif [ $(($(clock_ms) - still_since)) -ge 1000 ]; then
+            return 0
+        fi
+    done
+    return 1
 }
