@@ -4,7 +4,7 @@
 BUILD    ?= build
 PACKAGES := cmake ninja-build pkg-config g++ libsdl2-dev libpng-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            xvfb xdotool imagemagick clang libclang-rt-14-dev
+            xvfb x11-xkb-utils xdotool imagemagick clang libclang-rt-14-dev
 
 .PHONY: deps build run test bench fuzz clean
 
