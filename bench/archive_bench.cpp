@@ -6,8 +6,8 @@
 
 #include "archive/tile_archive.h"
 #include "platform/headless_platform.h"
-#include "shell/display.h"
-#include "shell/edit_view.h"
+#include "screen/display.h"
+#include "screen/edit_view.h"
 
 #include "bench_support.h"
 

@@ -3,7 +3,7 @@
 // operation, the memset time measured in the same run, and their ratio.
 
 #include "platform/headless_platform.h"
-#include "shell/display.h"
+#include "screen/display.h"
 
 #include <benchmark/benchmark.h>
 

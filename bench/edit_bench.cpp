@@ -6,7 +6,7 @@
 #include "edit/flood_fill.h"
 #include "edit/region.h"
 #include "edit/shade_filters.h"
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The font reader on arbitrary tables.dm1 contents: any length, any bytes.
 
 #include "platform/headless_platform.h"
-#include "shell/display.h"
+#include "screen/display.h"
 
 #include <cstdint>
 #include <cstdio>

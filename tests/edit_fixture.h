@@ -6,8 +6,8 @@
 // for the status line and the view band.
 
 #include "platform/headless_platform.h"
-#include "shell/display.h"
-#include "shell/edit_view.h"
+#include "screen/display.h"
+#include "screen/edit_view.h"
 #include "status_line.h"
 #include "support.h"
 

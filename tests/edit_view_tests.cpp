@@ -2,9 +2,9 @@
 
 #include "archive/tile_archive.h"
 #include "platform/headless_platform.h"
-#include "shell/display.h"
-#include "shell/edit_view.h"
-#include "shell/startup.h"
+#include "screen/display.h"
+#include "screen/edit_view.h"
+#include "app/startup.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

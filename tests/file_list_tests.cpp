@@ -2,7 +2,7 @@
 
 #include "import/file_list.h"
 #include "platform/headless_platform.h"
-#include "shell/display.h"
+#include "screen/display.h"
 #include "status_line.h"
 #include "support.h"
 

@@ -5,7 +5,7 @@
 #include "import/file_selector.h"
 #include "platform/headless_platform.h"
 #include "platform/keys.h"
-#include "shell/display.h"
+#include "screen/display.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

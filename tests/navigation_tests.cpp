@@ -2,7 +2,7 @@
 
 #include "platform/headless_platform.h"
 #include "platform/keys.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "edit/size_commands.h"
 #include "import/tile_capture.h"
 #include "painter_fixture.h"
-#include "shell/key_dispatch.h"
+#include "app/key_dispatch.h"
 
 #include <gtest/gtest.h>
 

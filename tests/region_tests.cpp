@@ -7,7 +7,7 @@
 #include "edit/shade_filters.h"
 #include "edit_fixture.h"
 #include "platform/keys.h"
-#include "shell/key_dispatch.h"
+#include "app/key_dispatch.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // shows for a text.
 
 #include "platform/headless_platform.h"
-#include "shell/display.h"
-#include "shell/editor.h"
+#include "screen/display.h"
+#include "screen/editor.h"
 
 #include <cstdint>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "archive/tile_archive.h"
 #include "platform/headless_platform.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 #include "support.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "import/picture.h"
 #include "import/tile_capture.h"
 #include "platform/headless_platform.h"
-#include "shell/display.h"
-#include "shell/edit_view.h"
+#include "screen/display.h"
+#include "screen/edit_view.h"
 #include "status_line.h"
 #include "support.h"
 

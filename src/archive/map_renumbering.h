@@ -2,7 +2,7 @@
 
 // Renumbering the tile references of the map files after tiles were moved.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 namespace tessery {
 

@@ -2,7 +2,7 @@
 
 // The names header names.h: the tile names the engine's map editor reads too.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 namespace tessery {
 

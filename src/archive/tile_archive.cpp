@@ -1,8 +1,8 @@
 #include "archive/tile_archive.h"
 
-#include "shell/display.h"
-#include "shell/edit_view.h"
-#include "shell/keyboard.h"
+#include "screen/display.h"
+#include "screen/edit_view.h"
+#include "screen/keyboard.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -17,7 +17,7 @@
 // order without gaps, so a tile's pixel position is the sum of width x height
 // of the tiles of its archive before it.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <cstdint>
 #include <string>

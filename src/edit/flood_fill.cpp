@@ -1,8 +1,8 @@
 #include "edit/flood_fill.h"
 
 #include "edit/region.h"
-#include "shell/display.h"
-#include "shell/edit_view.h"
+#include "screen/display.h"
+#include "screen/edit_view.h"
 
 namespace tessery {
 

@@ -7,7 +7,7 @@
 // below are tested in the same pass, and one seed is pushed for each run
 // there that still needs filling.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <cstdint>
 #include <vector>

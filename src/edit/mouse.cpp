@@ -1,6 +1,6 @@
 #include "edit/mouse.h"
 
-#include "shell/edit_view.h"
+#include "screen/edit_view.h"
 
 namespace tessery {
 

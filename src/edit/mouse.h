@@ -7,7 +7,7 @@
 // stroke.
 
 #include "edit/pixel_commands.h"
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <cstdint>
 #include <cstdlib>

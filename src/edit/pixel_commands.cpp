@@ -1,8 +1,8 @@
 #include "edit/pixel_commands.h"
 
 #include "platform/keys.h"
-#include "shell/display.h"
-#include "shell/edit_view.h"
+#include "screen/display.h"
+#include "screen/edit_view.h"
 
 #include <cstdio>
 #include <cstring>

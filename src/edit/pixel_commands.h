@@ -11,18 +11,13 @@
 // the screen; each command bound to a key is a thin function over them that
 // then redraws as the key needs.
 
-#include "shell/editor.h"
+#include "model/geometry.h"
+#include "screen/editor.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace tessery {
-
-struct Point {
-    int x                                = 0;
-    int y                                = 0;
-    friend bool operator==(Point, Point) = default;
-};
 
 // ---- Shade and ramp steps -------------------------------------------------
 

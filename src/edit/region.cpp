@@ -1,9 +1,9 @@
 #include "edit/region.h"
 
 #include "platform/keys.h"
-#include "shell/display.h"
-#include "shell/edit_view.h"
-#include "shell/keyboard.h"
+#include "screen/display.h"
+#include "screen/edit_view.h"
+#include "screen/keyboard.h"
 
 #include <algorithm>
 #include <cstring>

@@ -11,7 +11,7 @@
 // x + 1024 * y, and know nothing of keys or screens. The key commands below
 // them check tile memory, call them, and redraw.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "edit/shade_filters.h"
 
 #include "edit/region.h"
-#include "shell/edit_view.h"
+#include "screen/edit_view.h"
 
 #include <algorithm>
 #include <cstring>

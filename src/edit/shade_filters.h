@@ -9,7 +9,7 @@
 // The filters take the edit buffer grid (pixel (x, y) at x + 1024 * y), the
 // tile's size and the ramp number 0 to 7.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 // brings them back. Only the trim moves pixels. The tile gets its new size in
 // the tile pool when the edit buffer is stored into it.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <cstdint>
 

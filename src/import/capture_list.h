@@ -2,7 +2,7 @@
 
 // The capture list capfil.txt: where every grabbed tile came from.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 namespace tessery {
 

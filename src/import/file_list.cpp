@@ -1,6 +1,6 @@
 #include "import/file_list.h"
 
-#include "shell/display.h"
+#include "screen/display.h"
 
 #include <algorithm>
 

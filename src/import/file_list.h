@@ -4,7 +4,7 @@
 // selector (subdirectories and pictures) and for the tile capture (the
 // captures already taken).
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <string_view>
 

@@ -2,8 +2,8 @@
 
 #include "import/file_list.h"
 #include "platform/keys.h"
-#include "shell/display.h"
-#include "shell/keyboard.h"
+#include "screen/display.h"
+#include "screen/keyboard.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 // GIF pictures of the picture directory, drawn over the edit view at the
 // top-left of the screen and driven by the arrow keys, Enter and Esc.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <string>
 #include <string_view>

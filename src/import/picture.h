@@ -17,7 +17,7 @@
 // is not taken.
 
 #include "platform/dosfs.h"
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #include "import/tile_capture.h"
 
 #include "import/file_list.h"
-#include "shell/display.h"
-#include "shell/edit_view.h"
+#include "screen/display.h"
+#include "screen/edit_view.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 // PCX with the hardware palette appended, which the PCX reader reads back at
 // its true size.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <string>
 

@@ -4,20 +4,14 @@
 // programs, the DAC, and the composition of what the monitor would show.
 // The editor owns one Vga; the front ends only read it to present frames.
 
+#include "model/rgb666.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace tessery {
-
-// One DAC entry: red, green and blue, each 0 to 63.
-struct Rgb666 {
-    uint8_t r                                            = 0;
-    uint8_t g                                            = 0;
-    uint8_t b                                            = 0;
-    friend bool operator==(const Rgb666&, const Rgb666&) = default;
-};
 
 // What the monitor shows: one palette index per pixel and the DAC that turns
 // indices into colours. 320 by 400 in mode 0x13 (each scan line composed on

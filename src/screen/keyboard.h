@@ -5,7 +5,7 @@
 // a scan code is never mistaken for a character (Alt-2's scan code is the
 // code of "y").
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include "archive/map_renumbering.h"
 #include "archive/names_header.h"
@@ -6,11 +6,11 @@
 #include "edit/mouse.h"
 #include "import/capture_list.h"
 #include "platform/keys.h"
-#include "shell/display.h"
-#include "shell/edit_view.h"
-#include "shell/interface_colours.h"
-#include "shell/key_dispatch.h"
-#include "shell/keyboard.h"
+#include "screen/display.h"
+#include "screen/edit_view.h"
+#include "screen/interface_colours.h"
+#include "app/key_dispatch.h"
+#include "screen/keyboard.h"
 
 #include <string>
 

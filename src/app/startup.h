@@ -2,7 +2,7 @@
 
 // The editor's process: start-up, the main loop and shutdown.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <optional>
 #include <string>

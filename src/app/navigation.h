@@ -4,7 +4,7 @@
 // edit buffer into the old tile, loads the archive of the new one and fills
 // the edit buffer from it.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 namespace tessery {
 

@@ -7,6 +7,10 @@
 #include "platform/dosfs.h"
 #include "platform/platform.h"
 #include "platform/vga.h"
+#include "model/edit_buffer.h"
+#include "model/palette.h"
+#include "model/shared_random.h"
+#include "model/tiles.h"
 
 #include <array>
 #include <cstdint>
@@ -16,34 +20,6 @@
 #include <vector>
 
 namespace tessery {
-
-constexpr int k_tile_count        = 6144;
-constexpr int k_max_archives      = 256;
-constexpr int k_edit_columns      = 1024;
-constexpr int k_edit_rows         = 512;
-constexpr int k_edit_buffer_bytes = k_edit_columns * k_edit_rows;
-constexpr int k_tile_memory_bytes = 524288;
-constexpr uint8_t k_transparent   = 255;
-
-// The one pseudo-random source that the browser, the speckle, the random
-// smooth and the grab all draw from, so that their draws interleave.
-struct SharedRandom {
-    uint32_t state = 1;
-    int next() {
-        state = state * 1103515245u + 12345u;
-        return static_cast<int>((state >> 16) & 0x7FFF);
-    }
-};
-
-// The palette file's contents: 256 6-bit RGB entries and the shade table of
-// 32 rows of 256 indices (row 0 brightest).
-struct PaletteData {
-    std::array<uint8_t, 768> rgb{};
-    std::array<uint8_t, 8192> shade_table{};
-    // Entries 0 to 254 map each colour to itself once a palette is read;
-    // entry 255 is set by every tile drawing.
-    std::array<uint8_t, 256> translation{};
-};
 
 struct InterfaceColours {
     uint8_t background        = 0;
@@ -58,65 +34,6 @@ struct Display {
     int line_width = 1024;
     // 128 glyphs of 8 bytes from tables.dm1, bit 7 the leftmost pixel.
     std::array<uint8_t, 1024> font{};
-};
-
-// Sizes, attribute words, names and origins of every tile number.
-struct TileTables {
-    std::array<int16_t, k_tile_count> width{};
-    std::array<int16_t, k_tile_count> height{};
-    std::array<uint32_t, k_tile_count> attribute{};
-    // Byte offset of the tile's pixels from the start of the tile pool;
-    // meaningful only for tiles of the current archive.
-    std::array<uint32_t, k_tile_count> pixel_position{};
-    std::array<std::array<char, 17>, k_tile_count> name{};
-    std::array<int16_t, k_tile_count> origin{};
-    std::array<int16_t, k_tile_count> use_count{};
-};
-
-struct ArchiveTable {
-    std::array<int32_t, k_max_archives> first{};
-    std::array<int32_t, k_max_archives> last{};
-    int count   = 0;
-    int current = -1;
-    // The one version word and tile count word held for all archives: the
-    // last read from any file, or the last computed when saving.
-    int32_t version_word    = 1;
-    int32_t tile_count_word = 0;
-    // Archives whose tables or pixel area did not hold together when read;
-    // they are never written over during this run.
-    std::array<bool, k_max_archives> damaged{};
-    // Why the last load had to keep the current archive.
-    std::string refusal;
-};
-
-struct TilePool {
-    // The whole allocation: the pool proper, then the tile memory (the last
-    // 512 KB) when there is one.
-    std::unique_ptr<uint8_t[]> block;
-    size_t block_bytes   = 0;
-    size_t size          = 0; // bytes the current archive may use
-    size_t used          = 0; // bytes holding the current archive's pixels
-    bool has_tile_memory = false;
-
-    uint8_t* start() { return block.get(); }
-    uint8_t* tile_memory() { return has_tile_memory ? block.get() + size : nullptr; }
-};
-
-enum class EditState : uint8_t { clean = 0, edited = 1, grabbed = 2 };
-
-struct EditBuffer {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(k_edit_buffer_bytes, k_transparent);
-    int width                   = 0;
-    int height                  = 0;
-    EditState state             = EditState::clean;
-
-    // An empty tile (0 by 0, 0 by 5 or 5 by 0) has no pixel at all.
-    bool empty() const { return width <= 0 || height <= 0; }
-    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
-
-    uint8_t& at(int x, int y) {
-        return pixels[static_cast<size_t>(x) + k_edit_columns * static_cast<size_t>(y)];
-    }
 };
 
 // Where the edit view stands: the cursor in tile pixels, the view origin and

@@ -11,7 +11,7 @@
 //   rows 0-15,  columns 224-319  palette strip
 //   rows 16-255, columns 0-1023  view band
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "shell/key_dispatch.h"
+#include "app/key_dispatch.h"
 
 #include "edit/flood_fill.h"
 #include "edit/pixel_commands.h"
@@ -7,7 +7,7 @@
 #include "edit/size_commands.h"
 #include "import/tile_capture.h"
 #include "platform/keys.h"
-#include "shell/navigation.h"
+#include "app/navigation.h"
 
 namespace tessery {
 

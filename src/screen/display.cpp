@@ -1,4 +1,4 @@
-#include "shell/display.h"
+#include "screen/display.h"
 
 #include "platform/font.h"
 

@@ -1,4 +1,4 @@
-#include "shell/interface_colours.h"
+#include "screen/interface_colours.h"
 
 #include <array>
 #include <cstdint>

@@ -10,7 +10,7 @@
 // the band holds the rows from the band base on, a multiple of 56 chosen so
 // that the 184 visible rows always lie inside it.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <cstdint>
 #include <string>

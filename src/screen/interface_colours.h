@@ -3,7 +3,7 @@
 // The interface colours: for each of five roles the palette entry nearest to
 // a fixed target colour, so that the screens stay readable on any palette.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 namespace tessery {
 

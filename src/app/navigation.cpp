@@ -1,10 +1,10 @@
-#include "shell/navigation.h"
+#include "app/navigation.h"
 
 #include "archive/tile_archive.h"
 #include "platform/keys.h"
-#include "shell/display.h"
-#include "shell/edit_view.h"
-#include "shell/keyboard.h"
+#include "screen/display.h"
+#include "screen/edit_view.h"
+#include "screen/keyboard.h"
 
 namespace tessery {
 

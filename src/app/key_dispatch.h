@@ -5,7 +5,7 @@
 // (read as 0 and a scan code) are offered only to the extended half, which
 // comes first; ordinary keys by their character code to the ordinary half.
 
-#include "shell/editor.h"
+#include "screen/editor.h"
 
 #include <array>
 #include <cstdint>

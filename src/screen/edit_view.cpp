@@ -1,6 +1,6 @@
-#include "shell/edit_view.h"
+#include "screen/edit_view.h"
 
-#include "shell/display.h"
+#include "screen/display.h"
 
 #include <algorithm>
 #include <array>

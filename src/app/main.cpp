@@ -6,7 +6,7 @@
 
 #include "platform/script/script_platform.h"
 #include "platform/sdl/sdl_platform.h"
-#include "shell/startup.h"
+#include "app/startup.h"
 
 #include <cstdio>
 #include <filesystem>

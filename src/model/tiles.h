@@ -1,0 +1,61 @@
+#pragma once
+
+// The tile tables, the archive table and the tile pool: what the editor
+// knows of every tile number and the pixels of the one archive in memory.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tessery {
+
+constexpr int k_tile_count        = 6144;
+constexpr int k_max_archives      = 256;
+
+// Sizes, attribute words, names and origins of every tile number.
+struct TileTables {
+    std::array<int16_t, k_tile_count> width{};
+    std::array<int16_t, k_tile_count> height{};
+    std::array<uint32_t, k_tile_count> attribute{};
+    // Byte offset of the tile's pixels from the start of the tile pool;
+    // meaningful only for tiles of the current archive.
+    std::array<uint32_t, k_tile_count> pixel_position{};
+    std::array<std::array<char, 17>, k_tile_count> name{};
+    std::array<int16_t, k_tile_count> origin{};
+    std::array<int16_t, k_tile_count> use_count{};
+};
+
+
+struct ArchiveTable {
+    std::array<int32_t, k_max_archives> first{};
+    std::array<int32_t, k_max_archives> last{};
+    int count   = 0;
+    int current = -1;
+    // The one version word and tile count word held for all archives: the
+    // last read from any file, or the last computed when saving.
+    int32_t version_word    = 1;
+    int32_t tile_count_word = 0;
+    // Archives whose tables or pixel area did not hold together when read;
+    // they are never written over during this run.
+    std::array<bool, k_max_archives> damaged{};
+    // Why the last load had to keep the current archive.
+    std::string refusal;
+};
+
+
+struct TilePool {
+    // The whole allocation: the pool proper, then the tile memory (the last
+    // 512 KB) when there is one.
+    std::unique_ptr<uint8_t[]> block;
+    size_t block_bytes   = 0;
+    size_t size          = 0; // bytes the current archive may use
+    size_t used          = 0; // bytes holding the current archive's pixels
+    bool has_tile_memory = false;
+
+    uint8_t* start() { return block.get(); }
+    uint8_t* tile_memory() { return has_tile_memory ? block.get() + size : nullptr; }
+};
+
+} // namespace tessery
