@@ -5,12 +5,12 @@
 // of the tile is 1 + x + width * y, so every pixel differs and none is 255;
 // outside the tile the edit buffer holds 255 as after a load.
 
+#include "app/startup.h"
 #include "archive/tile_archive.h"
 #include "platform/headless_platform.h"
 #include "platform/keys.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
-#include "app/startup.h"
 #include "status_line.h"
 #include "support.h"
 
@@ -72,12 +72,15 @@ struct BasicPainter {
     uint8_t& pixel(int x, int y) { return ed->edit.at(x, y); }
 
     // Runs passes of the main loop until every key is used up: each pass
-    // reads one key (a prompt reads more) and then polls the mouse.
-    void keys(std::initializer_list<uint8_t> codes) {
+    // reads one key (a prompt reads more) and then polls the mouse. True
+    // when a pass ended the loop: the quit question was answered yes.
+    bool keys(std::initializer_list<uint8_t> codes) {
         platform.push_keys(codes);
+        bool quit = false;
         while (platform.keys_left() > 0) {
-            tessery::main_loop_pass(*ed);
+            quit = tessery::main_loop_pass(*ed) || quit;
         }
+        return quit;
     }
 };
 using Painter = BasicPainter<>;

@@ -1,11 +1,11 @@
 // The painter's keys: cursor and colour, painting and trail mode, shade and
 // ramp steps, speckle and the tile memory.
 
+#include "app/key_dispatch.h"
 #include "edit/pixel_commands.h"
 #include "edit/size_commands.h"
 #include "import/tile_capture.h"
 #include "painter_fixture.h"
-#include "app/key_dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -320,14 +320,16 @@ TEST(Dispatch, PainterAndSizeKeysInTheirOrder) {
     const auto table = key_dispatch_table();
     size_t previous  = 0;
     for (const Row& row : rows) {
-        const auto it = std::find_if(table.begin(), table.end(), [&](const KeyBinding& b) {
-            return b.run == row.run && b.extended == row.extended;
+        const auto it = std::find_if(table.begin(), table.end(), [&](const KeyCommand& b) {
+            return b.run == row.run && b.codes.extended() == row.extended;
         });
         ASSERT_NE(it, table.end()) << row.codes.size();
         const auto index = static_cast<size_t>(it - table.begin());
-        EXPECT_EQ(it->code_count, static_cast<int>(row.codes.size())) << it->keys;
+        EXPECT_EQ(it->codes.count, static_cast<int>(row.codes.size())) << it->keys;
+        EXPECT_GT(it->codes.first, it->codes.last) << it->keys << " fires on a range";
         for (uint8_t code : row.codes) {
-            EXPECT_TRUE(it->matches(code)) << it->keys;
+            EXPECT_TRUE(it->codes.matches(KeyPress{row.extended, code})) << it->keys;
+            EXPECT_FALSE(it->codes.matches(KeyPress{!row.extended, code})) << it->keys;
         }
         EXPECT_GT(index + 1, previous) << it->keys << " is out of order";
         previous = index + 1;

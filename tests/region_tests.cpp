@@ -2,12 +2,12 @@
 // average colour, flips, transpose, halve, double, rotate, colour replace;
 // their tile memory checks, empty tiles, and their places in the key table.
 
+#include "app/key_dispatch.h"
 #include "edit/flood_fill.h"
 #include "edit/region.h"
 #include "edit/shade_filters.h"
 #include "edit_fixture.h"
 #include "platform/keys.h"
-#include "app/key_dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -734,12 +734,11 @@ TEST(Rotate, ContentsMoveAgainstTheArrow) {
             // A byte beyond the tile stays where it is.
             f.ed.edit.at(f.ed.edit.width, 0) = 90;
             f.platform.push_extended(c.arrow);
-            f.ed.key = 'R';
-            rotate_tile(f.ed);
+            const KeyUse use = rotate_tile(f.ed);
             EXPECT_EQ(f.rows(), wide ? c.wide : c.tall) << int(c.arrow);
             EXPECT_EQ(f.ed.edit.at(f.ed.edit.width, 0), 90);
             EXPECT_EQ(f.ed.edit.state, EditState::edited);
-            EXPECT_EQ(f.ed.key, key::k_consumed);
+            EXPECT_EQ(use, KeyUse::consumed);
             EXPECT_EQ(f.status(), "");
             EXPECT_TRUE(f.view_shows_tile());
             EXPECT_EQ(f.platform.keys_left(), 0u);
@@ -823,11 +822,10 @@ TEST(Rotate, OtherKeysEndItWithNothingMoved) {
         for (uint8_t k : c.keys) {
             f.platform.push_key(k);
         }
-        f.ed.key = 'r';
-        rotate_tile(f.ed);
+        const KeyUse use = rotate_tile(f.ed);
         EXPECT_EQ(f.rows(), (Rows{{1, 2, 3}, {4, 5, 6}})) << c.name;
         EXPECT_EQ(f.ed.edit.state, EditState::edited) << c.name;
-        EXPECT_EQ(f.ed.key, key::k_consumed) << c.name;
+        EXPECT_EQ(use, KeyUse::consumed) << c.name;
         EXPECT_EQ(f.status(), "") << c.name;
         EXPECT_EQ(f.platform.keys_left(), 0u) << c.name;
     }
@@ -888,8 +886,7 @@ TEST(EmptyTile, NoCommandWritesOutsideIt) {
             // An arrow for the rotate prompt, which must not read it.
             f.platform.push_extended(key::k_left);
             f.mark_status();
-            f.ed.key = k;
-            dispatch_key(f.ed, false);
+            dispatch_key(f.ed, KeyPress{false, k});
             EXPECT_TRUE(f.ed.edit.pixels == before) << k << " on " << c.width << "x" << c.height;
             EXPECT_EQ(f.platform.keys_left(), 2u) << k;
             EXPECT_GE(f.ed.tools.first_x, 0) << k;
@@ -941,13 +938,15 @@ TEST(KeyTable, RegionAndFillKeysInTheirOrder) {
     bool first       = true;
     for (const Row& row : rows) {
         auto it = std::find_if(table.begin(), table.end(),
-                               [&](const KeyBinding& b) { return b.run == row.run; });
+                               [&](const KeyCommand& b) { return b.run == row.run; });
         ASSERT_NE(it, table.end());
         const size_t index = static_cast<size_t>(it - table.begin());
-        EXPECT_FALSE(it->extended);
-        EXPECT_EQ(it->code_count, static_cast<int>(row.codes.size())) << it->keys;
+        EXPECT_FALSE(it->codes.extended());
+        EXPECT_EQ(it->codes.count, static_cast<int>(row.codes.size())) << it->keys;
+        EXPECT_GT(it->codes.first, it->codes.last) << it->keys << " fires on a range";
         for (uint8_t code : row.codes) {
-            EXPECT_TRUE(it->matches(code)) << it->keys;
+            EXPECT_TRUE(it->codes.matches(KeyPress{false, code})) << it->keys;
+            EXPECT_FALSE(it->codes.matches(KeyPress{true, code})) << it->keys;
         }
         if (!first) {
             EXPECT_GT(index, previous) << it->keys;

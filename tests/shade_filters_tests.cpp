@@ -267,7 +267,7 @@ TEST(ShadeFilters, OnlyTheCursorsRampChanges) {
 TEST(ShadeFilters, EdgeShadingCases) {
     struct Case {
         const char* what;
-        void (*run)(Editor&);
+        KeyUse (*run)(Editor&);
         Rows tile;
         int cursor_x, cursor_y;
         Rows want;
@@ -335,7 +335,7 @@ TEST(ShadeFilters, EdgeShadingCases) {
 }
 
 TEST(ShadeFilters, UniformTileIsLeftAsItIs) {
-    for (void (*run)(Editor&) :
+    for (KeyUse (*run)(Editor&) :
          {smooth_ramp, random_smooth_ramp, edge_shade_ramp, reverse_edge_shade_ramp}) {
         EditFixture f;
         f.tile(9, 5, [](int, int) { return 77; });
@@ -357,7 +357,7 @@ TEST(ShadeFilters, TransparentUnderTheCursorWorksOnRamp7) {
 }
 
 TEST(ShadeFilters, EmptyTileIsTestedBeforeTileMemory) {
-    for (void (*run)(Editor&) :
+    for (KeyUse (*run)(Editor&) :
          {smooth_ramp, random_smooth_ramp, edge_shade_ramp, reverse_edge_shade_ramp}) {
         EditFixture f;
         f.ed.edit.width  = 0;

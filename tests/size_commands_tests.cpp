@@ -1,5 +1,6 @@
 // Delete, Alt-2, the size prompts and the trim of transparent borders.
 
+#include "app/key_dispatch.h"
 #include "edit/pixel_commands.h"
 #include "edit/size_commands.h"
 #include "painter_fixture.h"
@@ -77,8 +78,7 @@ TEST(EmptyAndAlt2, Alt2ScanCodeIsNotAnAnswer) {
     // Alt-2's scan code 0x79 is the code of "y": it must not be taken as a
     // character by any ordinary command.
     Painter p(5, 3);
-    p.keys({0, key::k_alt_2});
-    EXPECT_NE(p.ed->key, key::k_esc);
+    EXPECT_FALSE(p.keys({0, key::k_alt_2}));
     EXPECT_EQ(size_of(p), (Size{32, 32}));
 }
 
@@ -98,13 +98,12 @@ TEST(SizePrompts, DigitsBackspaceAndLimits) {
     };
     for (const Case& c : cases) {
         Painter p(32, 20);
-        p.platform.push_key('s');
         p.platform.push_text(c.typed);
-        p.keys({});
+        EXPECT_EQ(dispatch_key(*p.ed, KeyPress{false, 's'}), KeyUse::consumed) << c.typed;
+        EXPECT_EQ(p.platform.keys_left(), 0u) << c.typed;
         EXPECT_EQ(size_of(p), c.size) << c.typed;
         EXPECT_EQ(cursor_of(p), (Point{c.size.width / 2, c.size.height / 2})) << c.typed;
         EXPECT_EQ(p.ed->edit.state, EditState::edited);
-        EXPECT_EQ(p.ed->key, key::k_consumed);
     }
 }
 
@@ -144,11 +143,10 @@ TEST(SizePrompts, EscCancelsEitherPromptAndRestoresTheSize) {
         p.platform.push_key('s');
         p.platform.push_text(t);
         // Were the Esc handed on, the quit question would take this "y".
-        p.keys({'y'});
+        EXPECT_FALSE(p.keys({'y'})) << t;
         EXPECT_EQ(size_of(p), (Size{32, 20})) << t;
         EXPECT_EQ(cursor_of(p), (Point{16, 10})) << t;
         EXPECT_EQ(p.ed->edit.state, EditState::clean) << t;
-        EXPECT_NE(p.ed->key, key::k_esc) << t;
         // The view is redrawn and the status line cleared, the tile's name
         // not shown.
         EXPECT_STATUS(*p.ed, "");
@@ -261,14 +259,13 @@ TEST(Trim, KeyCorrectsTheCurrentTilesOffsetsAndCentresTheCursor) {
                     {T, T, T, T, T, T, T},
                 });
     p.cursor(0, 0);
-    p.keys({'o'});
+    EXPECT_EQ(dispatch_key(*p.ed, KeyPress{false, 'o'}), KeyUse::consumed);
     // Three columns off the left, two off the right: net left 1, x offset
     // 20 - 0; one row off the top and one off the bottom: net top 0.
     EXPECT_EQ(size_of(p), (Size{2, 2}));
     EXPECT_EQ(p.ed->tiles.attribute[0], 0x12000005u | offsets(20, -4));
     EXPECT_EQ(cursor_of(p), (Point{1, 1}));
     EXPECT_EQ(p.ed->edit.state, EditState::edited);
-    EXPECT_EQ(p.ed->key, key::k_consumed);
 
     set_tile(p, {{T, T, T, T, T, 6}, {T, T, T, T, T, T}});
     p.keys({'O'});
