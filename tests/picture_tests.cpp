@@ -1,6 +1,7 @@
 // The picture readers and the colour map. Fixtures are built byte by byte
 // here from the file formats; a second set comes from ImageMagick's encoder.
 
+#include "editor_fixture.h"
 #include "import/memory_file.h"
 #include "import/picture.h"
 #include "platform/headless_platform.h"
@@ -68,7 +69,7 @@ Palette dac_after(const Palette& before, const std::vector<uint8_t>& file_rgb) {
     return out;
 }
 
-class PictureTest : public ::testing::Test {
+class PictureTest : public ::testing::Test, public test::EditorFixture {
   protected:
     void SetUp() override {
         // A DAC of known contents to tell untouched entries from written ones,
@@ -108,9 +109,6 @@ class PictureTest : public ::testing::Test {
         EXPECT_EQ(ed.import.picture_height, height);
     }
 
-    test::TempDir dir;
-    HeadlessPlatform platform;
-    Editor ed{platform, dir.str()};
     Palette before{};
 };
 
