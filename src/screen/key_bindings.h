@@ -98,6 +98,11 @@ constexpr KeyCodes listed(KeyCodes::Half half, std::initializer_list<uint8_t> co
     KeyCodes k;
     k.half = half;
     for (uint8_t code : codes) {
+        if (k.count == k.list.size()) {
+            // More than four codes: a table built at compile time does not
+            // compile; use a range.
+            throw "a key list holds at most four codes";
+        }
         k.list[k.count++] = code;
     }
     return k;
