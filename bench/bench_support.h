@@ -1,8 +1,8 @@
 #pragma once
 
 // Measuring an operation beside a baseline taken in the same run: the
-// counter `ratio` is the operation's time per run as a multiple of the
-// baseline's, `baseline_ns` the baseline's own time, and `goal` the largest
+// counter `ratio` is the operation's median time per run as a multiple of
+// the baseline's, `baseline_ns` the baseline's own time, and `goal` the largest
 // ratio the operation is meant to reach (0 where it has none). The table
 // that bench/main.cpp prints takes its operation and baseline texts from the
 // benchmark's label.
@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace bench {
 
@@ -34,6 +36,22 @@ double best_ns(Body body, int rounds = 5) {
             std::min(best, std::chrono::duration<double, std::nano>(Clock::now() - start).count());
     }
     return best;
+}
+
+// The median of several timed runs of `body`, in nanoseconds: on a busy
+// machine it moves less than the mean, and it is what the operation's own
+// time is taken as.
+template <typename Body>
+double median_ns(Body body, int rounds = 15) {
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = Clock::now();
+        body();
+        benchmark::ClobberMemory();
+        times.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
+    }
+    std::nth_element(times.begin(), times.begin() + rounds / 2, times.end());
+    return times[rounds / 2];
 }
 
 // The operation's and the baseline's words for the table, and the goal for
@@ -62,16 +80,18 @@ inline void report_ratio(benchmark::State& state, double operation_ns, double ba
 // `body` alone, and reports it against the baseline.
 template <typename Setup, typename Body>
 void measure(benchmark::State& state, double baseline_ns, Setup setup, Body body) {
-    double total = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         setup();
         benchmark::ClobberMemory();
         const auto start = Clock::now();
         body();
         benchmark::ClobberMemory();
-        total += std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+        times.push_back(std::chrono::duration<double, std::nano>(Clock::now() - start).count());
     }
-    report_ratio(state, total / static_cast<double>(state.iterations()), baseline_ns);
+    const auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    report_ratio(state, *middle, baseline_ns);
 }
 
 template <typename Body>

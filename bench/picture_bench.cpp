@@ -25,6 +25,7 @@ namespace {
 
 using bench::best_ns;
 using bench::measure;
+using bench::median_ns;
 
 const std::vector<uint8_t>& noise_gif() {
     static const std::vector<uint8_t> file = demo::gif_file(demo::noise_picture(), "noise");
@@ -88,7 +89,7 @@ void gif_beside_giflib(benchmark::State& state, const std::vector<uint8_t>& file
         state.SkipWithError("giflib does not read the benchmark's picture");
         return;
     }
-    const double baseline = best_ns([&] { giflib_decode(file); }, 20);
+    const double baseline = median_ns([&] { giflib_decode(file); }, 21);
     measure(state, baseline, [&] { benchmark::DoNotOptimize(decode(file)); });
 #else
     state.SkipWithError("giflib (libgif-dev) was not found when the benchmarks were built");

@@ -198,6 +198,49 @@ TEST(VgaDac, ReadIndexAutoIncrementsAndLoadReadRoundTrip) {
     EXPECT_EQ(vga.compose().palette, vga.dac()) << "the frame carries the DAC";
 }
 
+// A whole-palette load or read leaves the DAC where 768 port transfers from
+// index 0 leave it: a half-written entry after it completes with the last
+// entry's latched components, and the next read or write starts at entry 0.
+TEST(VgaDac, WholePaletteTransfersLeaveTheDacAsPortTransfersDo) {
+    std::array<uint8_t, 768> rgb{};
+    for (int i = 0; i < 768; ++i) {
+        rgb[i] = static_cast<uint8_t>(i * 7 + 0xC1); // top bits set: masked to 6 bits
+    }
+    auto by_ports = [&](Vga& vga) {
+        vga.out(vga_port::k_dac_write_index, 0);
+        for (uint8_t v : rgb) {
+            vga.out(vga_port::k_dac_data, v);
+        }
+    };
+    Vga whole;
+    Vga ports;
+    whole.out(vga_port::k_dac_write_index, 40);
+    ports.out(vga_port::k_dac_write_index, 40);
+    whole.load_palette(rgb.data());
+    by_ports(ports);
+    EXPECT_EQ(whole.dac(), ports.dac());
+    for (Vga* vga : {&whole, &ports}) {
+        EXPECT_EQ(vga->in(vga_port::k_dac_write_index), 0);
+        EXPECT_EQ(vga->in(vga_port::k_dac_read_index), 0) << "DAC state: writing";
+        // One component written: the entry takes the latched green and blue.
+        vga->out(vga_port::k_dac_data, 9);
+    }
+    EXPECT_EQ(whole.dac(), ports.dac());
+
+    std::array<uint8_t, 768> read_whole{};
+    whole.out(vga_port::k_dac_read_index, 77);
+    whole.read_palette(read_whole.data());
+    ports.out(vga_port::k_dac_read_index, 0);
+    std::array<uint8_t, 768> read_ports{};
+    for (uint8_t& v : read_ports) {
+        v = ports.in(vga_port::k_dac_data);
+    }
+    EXPECT_EQ(read_whole, read_ports);
+    EXPECT_EQ(whole.in(vga_port::k_dac_read_index), 3) << "DAC state: reading";
+    EXPECT_EQ(whole.in(vga_port::k_dac_data), ports.in(vga_port::k_dac_data));
+    EXPECT_EQ(whole.in(vga_port::k_dac_data), ports.in(vga_port::k_dac_data));
+}
+
 TEST(VgaModes, Mode13LoadsTheStandardRegistersAndStartUpPalette) {
     Vga vga;
     vga.plane(2)[100] = 9;

@@ -66,25 +66,35 @@ std::optional<Picture> read_picture(Editor& ed, std::string& name, char letter) 
     }
 }
 
-// The whole surface cleared to colour 0 and the picture's shown part drawn
-// at its top-left: column x of the surface is byte x / 4 of plane x mod 4,
-// so each row's pixels are dealt out to the four planes in turn.
+// The picture's shown part drawn at the surface's top-left and the rest of
+// the surface cleared to colour 0: column x of the surface is byte x / 4 of
+// plane x mod 4, so each row's pixels are dealt out to the four planes in
+// turn.
 void draw_on_surface(Vga& vga, const Picture& picture) {
+    constexpr size_t k_row_bytes = k_surface_columns / 4;
     std::array<uint8_t*, 4> planes{};
     for (int p = 0; p < 4; ++p) {
         planes[p] = vga.plane(p);
-        std::fill_n(planes[p], Vga::k_plane_bytes, uint8_t{0});
     }
-    constexpr size_t k_row_bytes = k_surface_columns / 4;
-    const int width              = picture.shown_width;
+    const int width = picture.shown_width;
     for (int y = 0; y < picture.shown_height; ++y) {
         const uint8_t* row = picture.pixels.data() + static_cast<size_t>(width) * y;
         const size_t start = k_row_bytes * static_cast<size_t>(y);
         deal_row(row, width / 4, planes[0] + start, planes[1] + start, planes[2] + start,
                  planes[3] + start);
-        for (int x = width / 4 * 4; x < width; ++x) {
-            planes[x % 4][start + static_cast<size_t>(x / 4)] = row[x];
+        // The plane bytes right of the picture, the one holding its last
+        // pixels among them when its width is not a multiple of 4.
+        const size_t covered = static_cast<size_t>(width / 4);
+        for (int p = 0; p < 4; ++p) {
+            std::fill(planes[p] + start + covered, planes[p] + start + k_row_bytes, uint8_t{0});
         }
+        for (int x = width / 4 * 4; x < width; ++x) {
+            planes[x % 4][start + covered] = row[x];
+        }
+    }
+    const size_t below = k_row_bytes * static_cast<size_t>(picture.shown_height);
+    for (int p = 0; p < 4; ++p) {
+        std::fill(planes[p] + below, planes[p] + Vga::k_plane_bytes, uint8_t{0});
     }
 }
 
@@ -184,7 +194,7 @@ void compute_colour_map(const uint8_t* palette768, const uint8_t* picture_palett
             const int32_t dr = r - palette768[3 * k];
             const int32_t db = b - palette768[3 * k + 2];
             const int32_t d  = 30 * dr * dr + green + 11 * db * db;
-            if (d < best_distance || (d == best_distance && best_index >= 0 && k < best_index)) {
+            if (d < best_distance || (d == best_distance && k < best_index)) {
                 best_distance = d;
                 best_index    = k;
             }
