@@ -89,6 +89,7 @@ TEST(ScriptParse, EveryKeyTokenGivesItsCodes) {
         {"Left Right Up Down", {0, 0x4B, 0, 0x4D, 0, 0x48, 0, 0x50}},
         {"PgUp PgDn Insert Delete F12", {0, 0x49, 0, 0x51, 0, 0x52, 0, 0x53, 0, 0x86}},
         {"Alt-2 Alt-U Alt-R Alt-D", {0, 0x79, 0, 0x16, 0, 0x13, 0, 0x20}},
+        {"F1 Ctrl-A Ctrl-B Ctrl-Q Ctrl-Z", {0, 0x3B, 1, 2, 17, 26}},
         {"Shift-Left Shift-Right Shift-Up Shift-Down", {0, 0x4B, 0, 0x4D, 0, 0x48, 0, 0x50}},
         {"code:65 code:0x7e code:0X7F code:0 code:255 code:007", {65, 0x7E, 0x7F, 0, 255, 7}},
         {"ext:0x3B ext:59 ext:0 ext:255", {0, 0x3B, 0, 59, 0, 0, 0, 255}},
@@ -116,6 +117,11 @@ TEST(ScriptParse, SyntaxErrorsNameTheirLine) {
         {"enter", 1},
         {"Enter#comment", 1},
         {"# \"quote in a comment\nF13", 2},
+        {"Ctrl-a", 1},
+        {"Ctrl-", 1},
+        {"Ctrl-AB", 1},
+        {"Ctrl-1", 1},
+        {"F10", 1},
         {"\"abc", 1},
         {"Esc\n\"ab\ncd\"", 2},
         {"\"a\\q\"", 1},
@@ -472,14 +478,14 @@ TEST(ScriptStall, AnUnreadReportEndsTheProgramAfter100000Polls) {
     for (int i = 0; i < 99999; ++i) {
         ASSERT_FALSE(run.p.key_waiting()) << i;
     }
-    EXPECT_EQ(run.errors, "shot x: no screen to take\n");
+    EXPECT_EQ(run.errors, "tessery: shot x: there is no screen to take\n");
     try {
         run.p.key_waiting();
         ADD_FAILURE() << "the 100,000th poll did not end the program";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.status, 3);
     }
-    EXPECT_EQ(run.errors, "shot x: no screen to take\nscript stalled\n");
+    EXPECT_EQ(run.errors, "tessery: shot x: there is no screen to take\nscript stalled\n");
 }
 
 TEST(ScriptStall, ABlockingReadStartsTheCountAgain) {
@@ -748,7 +754,7 @@ TEST(ScriptShots, AFailedShotIsReportedAndTheScriptGoesOn) {
     {
         Scripted run("shot:x \"k\"", dir.str());
         EXPECT_TRUE(run.p.key_waiting());
-        EXPECT_EQ(run.errors, "shot x: no screen to take\n");
+        EXPECT_EQ(run.errors, "tessery: shot x: there is no screen to take\n");
     }
     {
         auto vga                  = busy_adapter();
@@ -756,7 +762,9 @@ TEST(ScriptShots, AFailedShotIsReportedAndTheScriptGoesOn) {
         Scripted run("shot:y \"k\"", missing);
         run.p.attach_display(*vga);
         EXPECT_TRUE(run.p.key_waiting());
-        EXPECT_EQ(run.errors, "cannot write shot " + missing + "/y.png\n");
+        EXPECT_EQ(run.errors,
+                  "tessery: cannot write shot " + missing + "/y.png: No such file or directory\n");
+        EXPECT_TRUE(run.p.shot_failed());
     }
     EXPECT_TRUE(test::list_files(dir.path()).empty());
 }
@@ -826,7 +834,7 @@ TEST(CommandLine, ASyntaxErrorIsReportedWithItsLineBeforeAnythingRuns) {
     test::write_text(dir / "keys.txt", "Enter\n# a comment\n  shot:start Bogus Esc \"y\"\n");
     test::RunResult r = run_tessery(dir, {"--script", "keys.txt"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.rfind("keys.txt:3: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("tessery: keys.txt:3: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("Bogus"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, ""); // not even the notice
     EXPECT_EQ(test::list_files(dir.path()), std::vector<std::string>{"keys.txt"});
@@ -885,7 +893,8 @@ TEST(CommandLine, AnExhaustedScriptEndsWithStatusThreeSavingNothing) {
         test::TempDir dir;
         test::RunResult r = test::run_script(dir.path(), c.script);
         EXPECT_EQ(r.status, 3) << c.script;
-        EXPECT_EQ(r.err, c.message) << c.script;
+        // An empty directory: the start-up says first what is missing there.
+        EXPECT_EQ(r.err, test::missing_art_report(dir.str()) + std::string(c.message)) << c.script;
         EXPECT_TRUE(test::list_files(dir.path()).empty()) << c.script;
     }
 }

@@ -1,5 +1,9 @@
 #include "app/startup.h"
 
+#include "app/help_screen.h"
+#include "app/key_dispatch.h"
+#include "app/missing_art.h"
+#include "app/signal_ending.h"
 #include "archive/map_renumbering.h"
 #include "archive/names_header.h"
 #include "archive/tile_archive.h"
@@ -9,7 +13,6 @@
 #include "screen/display.h"
 #include "screen/edit_view.h"
 #include "screen/interface_colours.h"
-#include "app/key_dispatch.h"
 #include "screen/keyboard.h"
 
 #include <string>
@@ -84,6 +87,7 @@ std::string archive_base_name(std::optional<std::string_view> argument) {
 void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     // The program starts on the text screen, where standard output shows.
     text_mode_setup(ed);
+    report_missing_art(ed, archive_base_name(base_name_argument));
     show_notice(ed);
     ed.base_name = archive_base_name(base_name_argument);
 
@@ -128,11 +132,25 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     report_damaged_archive(ed);
 }
 
+void tell_title_facts(Editor& ed) {
+    const bool unsaved =
+        ed.edit.state != EditState::clean || ed.archive_changed || ed.names_changed;
+    ed.platform.show_title_facts({ed.fs.home(), ed.current_tile, unsaved});
+}
+
 void main_loop_pass(Editor& ed) {
+    tell_title_facts(ed);
     if (ed.platform.key_waiting()) {
         ed.key = ed.platform.read_key();
         if (ed.key == key::k_extended) {
             ed.key = ed.platform.read_key();
+            if (ed.key == key::k_f1) {
+                // Not a key of the table: taken before the dispatch chain,
+                // so that no command (trail mode's paint) sees it.
+                show_help_screen(ed);
+                ed.key = 0;
+                return;
+            }
             dispatch_key(ed, true);
             ed.key = 0;
         }
@@ -166,9 +184,11 @@ void shut_down(Editor& ed) {
 
 int run_editor(Platform& platform, const std::string& home_directory,
                std::optional<std::string_view> base_name_argument) {
-    auto ed = std::make_unique<Editor>(platform, home_directory);
+    auto ed      = std::make_unique<Editor>(platform, home_directory);
+    bool editing = false;
     try {
         start_up(*ed, base_name_argument);
+        editing = true;
         main_loop(*ed);
         if (!finish_editing(*ed)) {
             // The work would be lost with the program: say so and go on
@@ -180,6 +200,12 @@ int run_editor(Platform& platform, const std::string& home_directory,
         shut_down(*ed);
     } catch (const ProgramExit& exit) {
         return exit.status;
+    } catch (const EndSignal& signal) {
+        // Before the edit screen nothing has been loaded that could be kept.
+        if (editing) {
+            keep_work_on_end_signal(*ed, signal.signal);
+        }
+        throw;
     }
     return 0;
 }
