@@ -1,6 +1,5 @@
 #include "app/key_dispatch.h"
 
-#include "app/navigation.h"
 #include "edit/flood_fill.h"
 #include "edit/pixel_commands.h"
 #include "edit/region.h"
@@ -8,6 +7,7 @@
 #include "edit/size_commands.h"
 #include "import/tile_capture.h"
 #include "platform/keys.h"
+#include "app/navigation.h"
 
 namespace tessery {
 

@@ -1,9 +1,5 @@
 #include "app/startup.h"
 
-#include "app/help_screen.h"
-#include "app/key_dispatch.h"
-#include "app/missing_art.h"
-#include "app/signal_ending.h"
 #include "archive/map_renumbering.h"
 #include "archive/names_header.h"
 #include "archive/tile_archive.h"
@@ -13,7 +9,12 @@
 #include "screen/display.h"
 #include "screen/edit_view.h"
 #include "screen/interface_colours.h"
+#include "app/key_dispatch.h"
 #include "screen/keyboard.h"
+
+#include "app/help_screen.h"
+#include "app/missing_art.h"
+#include "app/signal_ending.h"
 
 #include <string>
 
@@ -132,11 +133,15 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     report_damaged_archive(ed);
 }
 
+namespace {
+
 void tell_title_facts(Editor& ed) {
     const bool unsaved =
         ed.edit.state != EditState::clean || ed.archive_changed || ed.names_changed;
     ed.platform.show_title_facts({ed.fs.home(), ed.current_tile, unsaved});
 }
+
+} // namespace
 
 void main_loop_pass(Editor& ed) {
     tell_title_facts(ed);
