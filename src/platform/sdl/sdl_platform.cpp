@@ -64,7 +64,7 @@ class SdlPlatform final : public Platform {
         std::string reason;
         if (!options.mute && !sound_.open(reason)) {
             write_message("no sound: " + (reason.empty() ? "no audio device opens" : reason) +
-                          "; going on without (--mute starts so)");
+                          "; going on muted");
         }
         SDL_StartTextInput();
         update_title();
@@ -445,12 +445,18 @@ bool start_video(std::string& error) {
         (name == "x11" ? x11_error : name == "wayland" ? wayland_error : error) = SDL_GetError();
     }
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    // SDL's own word for a display that did not open is only that the driver
+    // is "not available"; anything more it says is worth passing on.
+    auto because = [](const std::string& sdl_error) {
+        return sdl_error.empty() || sdl_error.ends_with("not available") ? std::string()
+                                                                          : " (" + sdl_error + ")";
+    };
     if (set_in_environment("DISPLAY")) {
-        error = "the X display " + std::string(std::getenv("DISPLAY")) + " does not answer (" +
-                x11_error + ")";
+        error = "the X display " + std::string(std::getenv("DISPLAY")) + " does not answer" +
+                because(x11_error);
     } else if (set_in_environment("WAYLAND_DISPLAY")) {
         error = "the Wayland display " + std::string(std::getenv("WAYLAND_DISPLAY")) +
-                " does not answer (" + wayland_error + ")";
+                " does not answer" + because(wayland_error);
     } else {
         error = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     }
