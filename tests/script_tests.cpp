@@ -775,7 +775,8 @@ TEST(ScriptShots, AFailedShotIsReportedAndTheScriptGoesOn) {
 // input empty, and collects what it printed. With `remove_directory` the
 // directory is gone by the time the program starts in it.
 test::RunResult run_tessery(const test::TempDir& directory, const std::vector<std::string>& args,
-                            bool remove_directory = false) {
+                            bool remove_directory                     = false,
+                            const std::vector<std::string>& unset_env = {}) {
     test::TempDir side;
     const std::string out         = (side / "out.txt").string();
     const std::string err         = (side / "err.txt").string();
@@ -789,6 +790,9 @@ test::RunResult run_tessery(const test::TempDir& directory, const std::vector<st
         }
         if (remove_directory && rmdir(directory.str().c_str()) != 0) {
             _exit(127);
+        }
+        for (const std::string& name : unset_env) {
+            unsetenv(name.c_str());
         }
         std::vector<char*> pointers;
         for (std::string& a : argv) {
@@ -897,6 +901,106 @@ TEST(CommandLine, AnExhaustedScriptEndsWithStatusThreeSavingNothing) {
         EXPECT_EQ(r.err, test::missing_art_report(dir.str()) + std::string(c.message)) << c.script;
         EXPECT_TRUE(test::list_files(dir.path()).empty()) << c.script;
     }
+}
+
+TEST(CommandLine, DashCStartsInTheDirectoryAsIfStartedThere) {
+    test::TempDir top;
+    std::filesystem::create_directories(top / "game" / "art");
+    const std::string art = (top / "game" / "art").string();
+    // The script's path is taken from the art directory, and so is the
+    // default shots directory; two -C go one after the other, as git's do.
+    test::write_text(top / "game" / "art" / "keys.txt", "Enter shot:edit Esc \"y\"");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-C", "game/art", "--script", "keys.txt"},
+          std::vector<std::string>{"--script", "keys.txt", "-C", "game", "-Cart"}}) {
+        test::RunResult r = run_tessery(top, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, test::missing_art_report(art));
+        EXPECT_TRUE(std::filesystem::exists(top / "game" / "art" / "edit.png"));
+        std::filesystem::remove(top / "game" / "art" / "edit.png");
+    }
+    EXPECT_EQ(test::list_files(top / "game" / "art"), std::vector<std::string>{"keys.txt"});
+}
+
+TEST(CommandLine, FailuresAndWrongUsesSayWhyAndEndWithOneOrTwo) {
+    test::TempDir dir;
+    test::write_text(dir / "keys.txt", "Enter Esc \"y\"");
+    test::write_text(dir / "plain", "x");
+    std::filesystem::create_directory(dir / "art");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string said; // the first line of standard error
+    };
+    const Case cases[] = {
+        {{"-C", "missing"},
+         1,
+         "tessery: cannot change to the directory missing: No such file or directory"},
+        {{"-C", "plain"}, 1, "tessery: cannot change to the directory plain: Not a directory"},
+        {{"-C"}, 2, "tessery: -C needs a value"},
+        {{"--bogus"}, 2, "tessery: unknown option --bogus"},
+        {{"art/tiles"},
+         2,
+         "tessery: the base name art/tiles holds '/': it names archives of the art directory; to "
+         "edit the art of another directory, use tessery -C DIR"},
+        {{"--script", "keys.txt", "art"},
+         2,
+         "tessery: art is a directory, not a base name; to edit the art in it, use tessery -C art"},
+        {{"--script", "keys.txt", "."},
+         2,
+         "tessery: . is a directory, not a base name; to edit the art in it, use tessery -C ."},
+        {{"--script", "missing.txt"},
+         2,
+         "tessery: cannot read the script missing.txt: No such file or directory"},
+        {{"--script", "art"}, 2, "tessery: cannot read the script art: Is a directory"},
+        {{"--script", "keys.txt", "--shots", "missing"},
+         1,
+         "tessery: cannot write shots into missing: No such file or directory"},
+        {{"--script", "keys.txt", "--shots", "plain"},
+         1,
+         "tessery: cannot write shots into plain: Not a directory"},
+    };
+    for (const Case& c : cases) {
+        test::RunResult r = run_tessery(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << c.said;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.said);
+        EXPECT_EQ(r.out, "") << c.said; // not even the notice
+        EXPECT_EQ(test::list_files(dir.path()),
+                  (std::vector<std::string>{"art", "keys.txt", "plain"}));
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "art"));
+    }
+}
+
+TEST(CommandLine, WithoutADisplayTheWindowIsRefusedInOneLine) {
+    test::TempDir dir;
+    test::RunResult r =
+        run_tessery(dir, {}, false, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(test::list_files(dir.path()).empty());
+    // One line, and no word of the display libraries' own.
+    ASSERT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.err.starts_with("tessery: cannot open a window: ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("; tessery --script FILE runs without one\n")) << r.err;
+    // A machine with a graphics card may have a console to try as well.
+    if (!std::filesystem::exists("/dev/dri")) {
+        EXPECT_EQ(r.err, "tessery: cannot open a window: there is no display (neither DISPLAY "
+                         "nor WAYLAND_DISPLAY is set); tessery --script FILE runs without one\n");
+    }
+}
+
+TEST(CommandLine, AShotThatCannotBeWrittenEndsTheRunWithOne) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "shots");
+    // A directory stands where the shot would go: the shot is said, with its
+    // reason, the script goes on to its end, and the run ends with status 1.
+    test::write_text(dir / "keys.txt", "Enter shot:first Esc \"y\"");
+    std::filesystem::create_directory(dir / "shots" / "first.png");
+    test::write_file(dir / "shots" / "first.png" / "inside", {1});
+    test::RunResult r = run_tessery(dir, {"--script", "keys.txt", "--shots", "shots"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("tessery: cannot write shot shots/first.png: "), std::string::npos)
+        << r.err;
 }
 
 } // namespace

@@ -62,7 +62,7 @@ constexpr HelpLine k_right[] = {
     {"a  `  ~",          "preview, centre offsets"},
     {"n",                "name the tile"},
     {"", "Pictures and files", true},
-    {"u",                "grab the tile from a picture"},
+    {"u",                "grab it from a picture"},
     {"Alt+U",            "grab every recorded tile"},
     {"F12  b",           "save as captNNNN.pcx"},
     {"Esc",              "quit; y saves"},

@@ -47,7 +47,11 @@ class ScriptPlatform : public Platform {
     void write_stdout(std::string_view text) override;
     std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) override;
     // There is no window: the facts are only kept (for tests).
-    void show_title_facts(const TitleFacts& facts) override { title_facts_.emplace(facts); }
+    void show_title_facts(const TitleFacts& facts) override {
+        if (!title_facts_ || title_facts_->facts() != facts) {
+            title_facts_.emplace(facts);
+        }
+    }
     // Through the error sink, after "tessery: ".
     void write_message(std::string_view line) override;
 
