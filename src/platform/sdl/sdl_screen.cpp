@@ -65,7 +65,6 @@ std::unique_ptr<SdlScreen> SdlScreen::open(std::string& error) {
         error = SDL_GetError();
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(window, 320, 240);
     // No vertical sync: the frames are paced by the adapter's own 70 Hz, and
     // a present that waited for a 60 Hz display would break that pace.
     SDL_Renderer* renderer =
@@ -78,6 +77,10 @@ std::unique_ptr<SdlScreen> SdlScreen::open(std::string& error) {
         SDL_DestroyWindow(window);
         return nullptr;
     }
+    // The smallest window the picture is worth looking at in. (Set once the
+    // renderer is there: making an OpenGL renderer makes the window anew,
+    // and the new one would not ask its window manager for the limit.)
+    SDL_SetWindowMinimumSize(window, 320, 240);
     return std::unique_ptr<SdlScreen>(new SdlScreen(window, renderer));
 }
 
