@@ -14,9 +14,10 @@ TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
 
 CONFIGURE := cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-# The screens the documentation shows, each made by a script of docs/shots/
-# on the demo art and written to docs/NAME.png: one word here per screen.
-SHOTS := edit-view
+# The screens the documentation shows: each made by docs/shots/NAME.txt on
+# the demo art and written to docs/NAME.png, one line here per screen.
+SHOTS :=
+SHOTS += edit-view
 
 .PHONY: deps deps-run build run test bench fuzz shots clean
 
@@ -78,8 +79,8 @@ shots: deps
 	  echo "docs/$$shot.png"; \
 	  $(BUILD)/tessery -C $(BUILD)/shots/art --script $(CURDIR)/docs/shots/$$shot.txt \
 	    --shots $(CURDIR)/$(BUILD)/shots >/dev/null || exit 1; \
-	  convert $(BUILD)/shots/$$shot.png -filter point -resize '1600x1200!' PNG8:docs/$$shot.png \
-	    || exit 1; \
+	  convert $(BUILD)/shots/$$shot.png -filter point -resize '1600x1200!' -strip \
+	    -define png:exclude-chunks=date,time PNG8:docs/$$shot.png || exit 1; \
 	done
 
 # The libFuzzer harnesses need clang; they build in a tree of their own.

@@ -29,6 +29,7 @@ void show_notice(Editor& ed) {
     print_text(ed, " Tessery 7/24/96: the tile art editor\n");
     print_text(ed, " Edits the tile archives, palette and tile names of the current directory.\n");
     print_text(ed, " Esc then Y quits; changed tiles and archives are saved on the way.\n");
+    print_text(ed, " F1 in the edit view shows the keys.\n");
     print_text(ed, k_rule + "\n");
     print_text(ed, "Press any key to start.\n");
     // An extended key is taken whole, so its scan code does not reach the
