@@ -131,7 +131,6 @@ TEST(HelpScreen, AnyKeyGivesTheViewBackAsItWas) {
         EXPECT_EQ(e.ed->edit.pixels, pixels) << int(key);
         EXPECT_EQ(e.ed->edit.width, 6);
         EXPECT_EQ(e.ed->edit.state, EditState::clean);
-        EXPECT_EQ(e.ed->key, 0);
         const Frame after = e.ed->vga.compose();
         EXPECT_EQ(after.width, before.width);
         EXPECT_EQ(after.pixels, before.pixels) << int(key);

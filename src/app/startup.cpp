@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/key_dispatch.h"
 #include "archive/map_renumbering.h"
 #include "archive/names_header.h"
 #include "archive/tile_archive.h"
@@ -9,8 +10,8 @@
 #include "screen/display.h"
 #include "screen/edit_view.h"
 #include "screen/interface_colours.h"
-#include "app/key_dispatch.h"
 #include "screen/keyboard.h"
+#include "screen/prompts.h"
 
 #include "app/help_screen.h"
 #include "app/missing_art.h"
@@ -60,19 +61,14 @@ void read_palette_file(Editor& ed) {
     }
 }
 
-void quit_question(Editor& ed) {
+// True when the user answered yes.
+bool quit_question(Editor& ed) {
     show_status(ed, "Quit? (Y/N)");
-    for (;;) {
-        KeyPress k = read_key_press(ed);
-        if (k.is('y') || k.is('Y')) {
-            return;
-        }
-        if (k.is('n') || k.is('N') || k.is(key::k_esc)) {
-            clear_status_line(ed, ed.colours.status_background);
-            ed.key = 0;
-            return;
-        }
+    if (ask_yes_no(ed, EscAnswers::no)) {
+        return true;
     }
+    clear_status_line(ed, ed.colours.status_background);
+    return false;
 }
 
 } // namespace
@@ -144,34 +140,25 @@ void tell_title_facts(Editor& ed) {
 
 } // namespace
 
-void main_loop_pass(Editor& ed) {
+bool main_loop_pass(Editor& ed) {
     tell_title_facts(ed);
+    KeyUse use = KeyUse::passed;
     if (ed.platform.key_waiting()) {
-        ed.key = ed.platform.read_key();
-        if (ed.key == key::k_extended) {
-            ed.key = ed.platform.read_key();
-            if (ed.key == key::k_f1) {
-                // Not a key of the table: taken before the dispatch chain,
-                // so that no command (trail mode's paint) sees it.
-                show_help_screen(ed);
-                ed.key = 0;
-                return;
-            }
-            dispatch_key(ed, true);
-            ed.key = 0;
+        const KeyPress press = read_key_press(ed);
+        if (press.extended && press.code == key::k_f1) {
+            // Not a key of the table: taken before the dispatch chain, so
+            // that no command (trail mode's paint) sees it.
+            show_help_screen(ed);
+        } else {
+            use = dispatch_key(ed, press);
         }
-        dispatch_key(ed, false);
     }
     poll_mouse(ed);
-    if (ed.key == key::k_esc) {
-        quit_question(ed);
-    }
+    return use == KeyUse::finished && quit_question(ed);
 }
 
 void main_loop(Editor& ed) {
-    ed.key = 0;
-    while (ed.key != key::k_esc) {
-        main_loop_pass(ed);
+    while (!main_loop_pass(ed)) {
     }
 }
 
