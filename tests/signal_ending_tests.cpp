@@ -261,6 +261,17 @@ TEST(SignalEnding, UnstoredChangesAreWhatTheTileDoesNotHold) {
     }
 }
 
+TEST(SignalEnding, AfterTheQuitDealtWithTheEditBufferItIsLeftAlone) {
+    // The quit asked "Save current tile?" and was answered n: a signal while
+    // the rest of the shutdown runs keeps nothing of what was declined.
+    Started art;
+    art.ed->edit.at(0, 0) = 99;
+    keep_work_on_end_signal(*art.ed, SIGTERM, false);
+    EXPECT_EQ(art.files(), (std::vector<std::string>{"palette.dm1", "tables.dm1", "tiles000.art"}));
+    EXPECT_EQ(art.read("tiles000.art"), archive_with(k_tile0, k_tile1));
+    EXPECT_EQ(art.platform.messages(), first_line("a termination signal (SIGTERM)"));
+}
+
 TEST(SignalEnding, AnEmptiedTileIsSaidAndNotCaptured) {
     Started art;
     art.ed->edit.width = 0;

@@ -96,7 +96,7 @@ bool edit_buffer_has_unstored_changes(Editor& ed) {
     return false;
 }
 
-void keep_work_on_end_signal(Editor& ed, int signal) {
+void keep_work_on_end_signal(Editor& ed, int signal, bool edit_buffer_open) {
     Platform& p = ed.platform;
     p.write_message("ended by " + signal_name(signal) +
                     ": keeping the work as a quit would, without asking");
@@ -104,7 +104,9 @@ void keep_work_on_end_signal(Editor& ed, int signal) {
     const std::string& home = ed.fs.home();
     const int tile          = ed.current_tile;
 
-    if (ed.edit.state == EditState::grabbed && store_edit_buffer(ed, tile) == 0) {
+    if (!edit_buffer_open) {
+        // The quit has dealt with it.
+    } else if (ed.edit.state == EditState::grabbed && store_edit_buffer(ed, tile) == 0) {
         // A grab is stored without asking at every move and at the quit.
     } else if (edit_buffer_has_unstored_changes(ed) && ed.edit.empty()) {
         p.write_message("tile " + std::to_string(tile) +

@@ -21,7 +21,9 @@ namespace tessery {
 // - the map files are left alone (renumbering them asks first): when tiles
 //   were moved, this is said;
 // - the capture list is closed.
-void keep_work_on_end_signal(Editor& ed, int signal);
+// Without `edit_buffer_open` (the quit has already stored the edit buffer or
+// had its changes declined) the edit buffer is left alone.
+void keep_work_on_end_signal(Editor& ed, int signal, bool edit_buffer_open = true);
 
 // Whether the edit buffer holds anything its tile does not: it was edited
 // or grabbed, or it differs from the tile as the pool holds it (a question

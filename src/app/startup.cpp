@@ -177,11 +177,12 @@ void shut_down(Editor& ed) {
 
 int run_editor(Platform& platform, const std::string& home_directory,
                std::optional<std::string_view> base_name_argument) {
-    auto ed      = std::make_unique<Editor>(platform, home_directory);
-    bool editing = false;
+    auto ed = std::make_unique<Editor>(platform, home_directory);
+    // How far the run came, for what a signal ending it keeps.
+    enum class Stage { starting, editing, edit_buffer_done } stage = Stage::starting;
     try {
         start_up(*ed, base_name_argument);
-        editing = true;
+        stage = Stage::editing;
         main_loop(*ed);
         if (!finish_editing(*ed)) {
             // The work would be lost with the program: say so and go on
@@ -190,13 +191,16 @@ int run_editor(Platform& platform, const std::string& home_directory,
             main_loop(*ed);
             finish_editing(*ed);
         }
+        stage = Stage::edit_buffer_done;
         shut_down(*ed);
     } catch (const ProgramExit& exit) {
         return exit.status;
     } catch (const EndSignal& signal) {
-        // Before the edit screen nothing has been loaded that could be kept.
-        if (editing) {
-            keep_work_on_end_signal(*ed, signal.signal);
+        // Before the edit screen nothing has been loaded that could be kept;
+        // once the quit has dealt with the edit buffer (stored, or its
+        // changes declined), only the rest is left.
+        if (stage != Stage::starting) {
+            keep_work_on_end_signal(*ed, signal.signal, stage == Stage::editing);
         }
         throw;
     }
