@@ -1,5 +1,6 @@
 // The mouse poll: halved counts, clamping, and painted strokes.
 
+#include "archive_builder.h"
 #include "edit/mouse.h"
 #include "painter_fixture.h"
 
@@ -244,7 +245,7 @@ TEST(MouseStrokes, AButtonHeldBeforeAnyMovementPaintsNothing) {
     // centre, so the first stroke has no length.
     test::TempDir dir;
     test::write_file(dir / "tiles000.art",
-                     test::archive_bytes(1, 0, {{3, 3, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}));
+                     test::archive_bytes(0, 0, 1, {{0, {3, 3, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}}));
     HeadlessPlatform platform;
     platform.push_key(' ');
     Editor ed(platform, dir.str());

@@ -5,12 +5,12 @@
 // of the tile is 1 + x + width * y, so every pixel differs and none is 255;
 // outside the tile the edit buffer holds 255 as after a load.
 
+#include "app/startup.h"
 #include "archive/tile_archive.h"
 #include "platform/headless_platform.h"
 #include "platform/keys.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
-#include "app/startup.h"
 #include "status_line.h"
 #include "support.h"
 
@@ -81,34 +81,6 @@ struct BasicPainter {
     }
 };
 using Painter = BasicPainter<>;
-
-// The bytes of an archive file of tiles first to first + n - 1, built from
-// the format: version 1, the tile count word, F and L, the widths, heights
-// and attribute words, then each tile's pixels column by column.
-struct ArchiveTile {
-    int16_t width      = 0;
-    int16_t height     = 0;
-    uint32_t attribute = 0;
-    std::vector<uint8_t> columns; // column by column
-};
-inline std::vector<uint8_t> archive_bytes(int32_t tile_count_word, int32_t first,
-                                          const std::vector<ArchiveTile>& tiles) {
-    Bytes b;
-    b.i32(1).i32(tile_count_word).i32(first).i32(first + static_cast<int32_t>(tiles.size()) - 1);
-    for (const ArchiveTile& t : tiles) {
-        b.i16(t.width);
-    }
-    for (const ArchiveTile& t : tiles) {
-        b.i16(t.height);
-    }
-    for (const ArchiveTile& t : tiles) {
-        b.u32(t.attribute);
-    }
-    for (const ArchiveTile& t : tiles) {
-        b.append(t.columns);
-    }
-    return b.data;
-}
 
 #define EXPECT_STATUS(editor, text)                                                                \
     EXPECT_EQ(test::status_line_pixels(editor), test::status_line_showing(editor, text))           \
