@@ -534,6 +534,29 @@ TEST(ArchiveDamage, DamagedArchivesAreNeverWrittenOver) {
     }
 }
 
+TEST(ArchiveDamage, ShortPixelAreaShowsWhatIsThereAndTransparencyForTheRest) {
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 3, 1, {{0, patterned_tile(4, 4, 1)}}));
+    const ArchiveTile tile = patterned_tile(4, 4, 50);
+    auto cut               = archive_bytes(4, 7, 1, {{4, tile}});
+    cut.resize(cut.size() - 3);
+    art.write("tiles001.art", cut);
+    art.start();
+    Editor& ed = *art.ed;
+    // The pool held archive 0's pixels where the missing bytes would go.
+    load_archive_of_tile(ed, 4);
+    EXPECT_TRUE(ed.archives.damaged[1]);
+    fill_edit_buffer(ed, 4);
+    ASSERT_EQ(ed.edit.width, 4);
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 4; ++y) {
+            const size_t at = static_cast<size_t>(x * 4 + y);
+            EXPECT_EQ(ed.edit.at(x, y), at < 13 ? tile.columns[at] : k_transparent)
+                << x << "," << y;
+        }
+    }
+}
+
 TEST(ArchiveDamage, RangeThatDisagreesWithTheScan) {
     Art art;
     art.write("tiles000.art", archive_bytes(0, 3, 1, {}));
