@@ -46,12 +46,13 @@ TEST(ArchiveFile, ReadsTheHeaderTablesAndPixelArea) {
     const ArchiveFile& file    = parsed.file;
     EXPECT_FALSE(parsed.damage.any());
     EXPECT_EQ(file.header, (ArchiveHeader{1, 6, 10, 15}));
-    EXPECT_EQ(file.width, (std::vector<int16_t>{3, 0, 4, 0, 1, 5}));
-    EXPECT_EQ(file.height, (std::vector<int16_t>{5, 7, 2, 0, 1, 0}));
-    EXPECT_EQ(file.attribute, (std::vector<uint32_t>{0x80000047, 0x11, 0x0102FF05, 0, 0, 0}));
+    EXPECT_EQ(file.tables.width, (std::vector<int16_t>{3, 0, 4, 0, 1, 5}));
+    EXPECT_EQ(file.tables.height, (std::vector<int16_t>{5, 7, 2, 0, 1, 0}));
+    EXPECT_EQ(file.tables.attribute,
+              (std::vector<uint32_t>{0x80000047, 0x11, 0x0102FF05, 0, 0, 0}));
     // Tiles 0 wide or 0 high have no bytes: their neighbours follow on.
     EXPECT_EQ(file.pixels, joined({a, b, c}));
-    EXPECT_EQ(pixel_area_bytes(file.width, file.height), 15u + 8u + 1u);
+    EXPECT_EQ(pixel_area_bytes(file.tables), 15u + 8u + 1u);
     EXPECT_TRUE(file.trailing.empty());
 }
 
@@ -98,11 +99,11 @@ TEST(ArchiveFile, HeaderDamage) {
         // Nothing is read past a header that stops the read.
         if (c.wrong_version || c.header_cut_short || c.bad_range) {
             EXPECT_TRUE(archive.damage.header_unusable()) << c.what;
-            EXPECT_TRUE(archive.file.width.empty()) << c.what;
+            EXPECT_TRUE(archive.file.tables.width.empty()) << c.what;
             EXPECT_TRUE(archive.file.pixels.empty()) << c.what;
             EXPECT_TRUE(archive.file.trailing.empty()) << c.what;
         } else {
-            EXPECT_EQ(archive.file.width.size(),
+            EXPECT_EQ(archive.file.tables.width.size(),
                       static_cast<size_t>(c.header.last - c.header.first + 1))
                 << c.what;
         }
@@ -118,17 +119,27 @@ TEST(ArchiveFile, TablesCutShortReadAsZero) {
     EXPECT_TRUE(parsed.damage.tables_cut_short);
     EXPECT_TRUE(parsed.damage.pixels_cut_short);
     EXPECT_TRUE(parsed.damage.bad_size_tiles.empty());
-    EXPECT_EQ(parsed.file.width, (std::vector<int16_t>{2, 3}));
-    EXPECT_EQ(parsed.file.height, (std::vector<int16_t>{0x2C, 0}));
-    EXPECT_EQ(parsed.file.attribute, (std::vector<uint32_t>{0, 0}));
+    EXPECT_EQ(parsed.file.tables.width, (std::vector<int16_t>{2, 3}));
+    EXPECT_EQ(parsed.file.tables.height, (std::vector<int16_t>{0x2C, 0}));
+    EXPECT_EQ(parsed.file.tables.attribute, (std::vector<uint32_t>{0, 0}));
     EXPECT_TRUE(parsed.file.pixels.empty());
+    // The tables read on their own, from the bytes after the header, are the
+    // same.
+    const ArchiveHeader header = {1, 1, 5, 6};
+    EXPECT_EQ(archive_tables_bytes(header), 16u);
+    const std::vector<uint8_t> after_header(whole.begin() + 16, whole.begin() + 16 + 4 + 1);
+    const ParsedArchiveTables tables = parse_archive_tables(header, after_header);
+    EXPECT_TRUE(tables.damage.tables_cut_short);
+    EXPECT_EQ(tables.tables.width, parsed.file.tables.width);
+    EXPECT_EQ(tables.tables.height, parsed.file.tables.height);
+    EXPECT_EQ(tables.tables.attribute, parsed.file.tables.attribute);
 
     // Ending right after the tables: the tables are whole, the pixels are
     // missing.
     const ParsedArchive no_pixels = parse_archive(prefix(whole, 16 + 16));
     EXPECT_FALSE(no_pixels.damage.tables_cut_short);
     EXPECT_TRUE(no_pixels.damage.pixels_cut_short);
-    EXPECT_EQ(no_pixels.file.attribute, (std::vector<uint32_t>{0xAABBCCDD, 0x77}));
+    EXPECT_EQ(no_pixels.file.tables.attribute, (std::vector<uint32_t>{0xAABBCCDD, 0x77}));
     EXPECT_TRUE(no_pixels.file.pixels.empty());
 }
 
@@ -147,10 +158,10 @@ TEST(ArchiveFile, TilesOfABadSizeAreTakenAsEmpty) {
     EXPECT_FALSE(parsed.damage.tables_cut_short);
     EXPECT_FALSE(parsed.damage.pixels_cut_short);
     EXPECT_TRUE(parsed.damage.any());
-    EXPECT_EQ(parsed.file.width, (std::vector<int16_t>{0, 0, 0, 0, 1024, 1}));
-    EXPECT_EQ(parsed.file.height, (std::vector<int16_t>{0, 0, 0, 0, 1, 512}));
+    EXPECT_EQ(parsed.file.tables.width, (std::vector<int16_t>{0, 0, 0, 0, 1024, 1}));
+    EXPECT_EQ(parsed.file.tables.height, (std::vector<int16_t>{0, 0, 0, 0, 1, 512}));
     // Their attribute words are kept.
-    EXPECT_EQ(parsed.file.attribute, (std::vector<uint32_t>{0x51, 0x61, 0x71, 0x81, 0, 0}));
+    EXPECT_EQ(parsed.file.tables.attribute, (std::vector<uint32_t>{0x51, 0x61, 0x71, 0x81, 0, 0}));
     EXPECT_EQ(parsed.file.pixels, joined({widest, tallest}));
 }
 
@@ -267,7 +278,7 @@ TEST(ArchiveFile, FuzzFoundRangesAreBadRanges) {
         const auto bytes           = test::read_file(std::string(TESSERY_TEST_DATA) + "/" + name);
         const ParsedArchive parsed = parse_archive(bytes);
         EXPECT_TRUE(parsed.damage.bad_range) << name;
-        EXPECT_TRUE(parsed.file.width.empty()) << name;
+        EXPECT_TRUE(parsed.file.tables.width.empty()) << name;
     }
 }
 

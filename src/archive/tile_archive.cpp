@@ -79,13 +79,6 @@ bool pool_takes_archive(TilePool& pool, size_t used) {
     return used < pool.size;
 }
 
-// The whole of an open file.
-std::vector<uint8_t> read_whole(DosFile& file) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(file.size(), 0)));
-    bytes.resize(file.read(bytes.data(), bytes.size()));
-    return bytes;
-}
-
 // The archive is not what the start-up scan saw, or its tables or pixel area
 // do not hold together: its file is kept as it is for the rest of the run.
 void mark_damaged(Editor& ed, int index) {
@@ -106,10 +99,13 @@ int read_archive(Editor& ed, int index) {
         return 0;
     }
 
-    const ParsedArchive parsed  = parse_archive(read_whole(*file));
-    const ArchiveHeader& header = parsed.file.header;
-    const ArchiveDamage& damage = parsed.damage;
-    if (damage.wrong_version) {
+    // The file is read a layer at a time, each of the length the one before
+    // calls for, and the pixel area straight into the pool.
+    std::array<uint8_t, k_archive_header_bytes> header_bytes{};
+    const size_t got                 = file->read(header_bytes.data(), header_bytes.size());
+    const ParsedArchiveHeader parsed = parse_archive_header({header_bytes.data(), got});
+    const ArchiveHeader& header      = parsed.header;
+    if (parsed.damage.wrong_version) {
         // A refused file leaves nothing of another archive in the pool, so
         // that nothing wrong can be written under this archive's name.
         set_archive_empty(ed, first, last);
@@ -117,18 +113,21 @@ int read_archive(Editor& ed, int index) {
         return -1;
     }
     ed.archives.version_word = k_archive_version;
-    if (damage.header_unusable() || header.first != first || header.last != last) {
+    if (parsed.damage.header_unusable() || header.first != first || header.last != last) {
         set_archive_empty(ed, first, last);
         mark_damaged(ed, index);
         return 0;
     }
     ed.archives.tile_count_word = header.tile_count_word;
 
+    std::vector<uint8_t> table_bytes(archive_tables_bytes(header));
+    table_bytes.resize(file->read(table_bytes.data(), table_bytes.size()));
+    const ParsedArchiveTables tables = parse_archive_tables(header, table_bytes);
     for (int t = first; t <= last; ++t) {
         const size_t i        = static_cast<size_t>(t - first);
-        ed.tiles.width[t]     = parsed.file.width[i];
-        ed.tiles.height[t]    = parsed.file.height[i];
-        ed.tiles.attribute[t] = parsed.file.attribute[i];
+        ed.tiles.width[t]     = tables.tables.width[i];
+        ed.tiles.height[t]    = tables.tables.height[i];
+        ed.tiles.attribute[t] = tables.tables.attribute[i];
     }
     ed.pool.used = set_pixel_positions(ed, first, last);
     if (!pool_takes_archive(ed.pool, ed.pool.used)) {
@@ -136,12 +135,11 @@ int read_archive(Editor& ed, int index) {
         throw ProgramExit{0};
     }
 
-    const std::vector<uint8_t>& pixels = parsed.file.pixels;
-    std::copy(pixels.begin(), pixels.end(), ed.pool.start());
+    const size_t read = file->read(ed.pool.start(), ed.pool.used);
     // A short pixel area: what is there is shown, the rest is transparent,
     // and the file is never written over.
-    std::fill(ed.pool.start() + pixels.size(), ed.pool.start() + ed.pool.used, k_transparent);
-    if (damage.any()) {
+    std::fill(ed.pool.start() + read, ed.pool.start() + ed.pool.used, k_transparent);
+    if (tables.damage.any() || read < ed.pool.used) {
         mark_damaged(ed, index);
     }
     return 0;

@@ -45,10 +45,10 @@ size_t tile_pixel_bytes(int width, int height) {
     return width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) : 0;
 }
 
-size_t pixel_area_bytes(std::span<const int16_t> width, std::span<const int16_t> height) {
+size_t pixel_area_bytes(const ArchiveTables& tables) {
     size_t total = 0;
-    for (size_t i = 0; i < width.size() && i < height.size(); ++i) {
-        total += tile_pixel_bytes(width[i], height[i]);
+    for (size_t i = 0; i < tables.width.size() && i < tables.height.size(); ++i) {
+        total += tile_pixel_bytes(tables.width[i], tables.height[i]);
     }
     return total;
 }
@@ -72,53 +72,74 @@ ParsedArchiveHeader parse_archive_header(std::span<const uint8_t> bytes) {
     return parsed;
 }
 
-ParsedArchive parse_archive(std::span<const uint8_t> bytes) {
-    ParsedArchive parsed;
-    {
-        ParsedArchiveHeader header = parse_archive_header(bytes);
-        parsed.file.header         = header.header;
-        parsed.damage              = std::move(header.damage);
-    }
-    if (parsed.damage.header_unusable()) {
-        return parsed;
-    }
-    ArchiveFile& file   = parsed.file;
-    const int32_t first = file.header.first;
-    const size_t n      = static_cast<size_t>(file.header.last - first + 1);
+size_t archive_tables_bytes(const ArchiveHeader& header) {
+    return 8 * static_cast<size_t>(header.last - header.first + 1);
+}
 
-    std::vector<uint8_t> tables(n * 8);
-    const std::span<const uint8_t> held = bytes_from(bytes, k_archive_header_bytes, tables.size());
-    std::copy(held.begin(), held.end(), tables.begin());
-    parsed.damage.tables_cut_short = held.size() < tables.size();
+ParsedArchiveTables parse_archive_tables(const ArchiveHeader& header,
+                                         std::span<const uint8_t> bytes) {
+    const size_t n = static_cast<size_t>(header.last - header.first + 1);
+    std::vector<uint8_t> raw(archive_tables_bytes(header));
+    const std::span<const uint8_t> held = bytes_from(bytes, 0, raw.size());
+    std::copy(held.begin(), held.end(), raw.begin());
 
-    file.width.resize(n);
-    file.height.resize(n);
-    file.attribute.resize(n);
+    ParsedArchiveTables parsed;
+    parsed.damage.tables_cut_short = held.size() < raw.size();
+    ArchiveTables& tables          = parsed.tables;
+    tables.width.resize(n);
+    tables.height.resize(n);
+    tables.attribute.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        int16_t w = get_i16(&tables[2 * i]);
-        int16_t h = get_i16(&tables[2 * n + 2 * i]);
+        int16_t w = get_i16(&raw[2 * i]);
+        int16_t h = get_i16(&raw[2 * n + 2 * i]);
         if (w < 0 || h < 0 || w > k_max_tile_width || h > k_max_tile_height) {
-            parsed.damage.bad_size_tiles.push_back(first + static_cast<int32_t>(i));
+            parsed.damage.bad_size_tiles.push_back(header.first + static_cast<int32_t>(i));
             w = 0;
             h = 0;
         }
-        file.width[i]     = w;
-        file.height[i]    = h;
-        file.attribute[i] = get_u32(&tables[4 * n + 4 * i]);
+        tables.width[i]     = w;
+        tables.height[i]    = h;
+        tables.attribute[i] = get_u32(&raw[4 * n + 4 * i]);
+    }
+    return parsed;
+}
+
+ParsedArchive parse_archive(std::span<const uint8_t> bytes) {
+    ParsedArchive parsed;
+    ParsedArchiveHeader header = parse_archive_header(bytes);
+    parsed.file.header         = header.header;
+    parsed.damage              = std::move(header.damage);
+    if (parsed.damage.header_unusable()) {
+        return parsed;
     }
 
-    const size_t pixel_start              = k_archive_header_bytes + tables.size();
-    const size_t area                     = pixel_area_bytes(file.width, file.height);
-    const std::span<const uint8_t> pixels = bytes_from(bytes, pixel_start, area);
-    file.pixels.assign(pixels.begin(), pixels.end());
+    const size_t tables_start  = k_archive_header_bytes;
+    const size_t tables_length = archive_tables_bytes(parsed.file.header);
+    ParsedArchiveTables tables =
+        parse_archive_tables(parsed.file.header, bytes_from(bytes, tables_start, tables_length));
+    parsed.file.tables             = std::move(tables.tables);
+    parsed.damage.tables_cut_short = tables.damage.tables_cut_short;
+    parsed.damage.bad_size_tiles   = std::move(tables.damage.bad_size_tiles);
+
+    const size_t pixels_start             = tables_start + tables_length;
+    const size_t area                     = pixel_area_bytes(parsed.file.tables);
+    const std::span<const uint8_t> pixels = bytes_from(bytes, pixels_start, area);
+    parsed.file.pixels.assign(pixels.begin(), pixels.end());
     parsed.damage.pixels_cut_short          = pixels.size() < area;
-    const std::span<const uint8_t> trailing = bytes_from(bytes, pixel_start + area, bytes.size());
-    file.trailing.assign(trailing.begin(), trailing.end());
+    const std::span<const uint8_t> trailing = bytes_from(bytes, pixels_start + area, bytes.size());
+    parsed.file.trailing.assign(trailing.begin(), trailing.end());
     return parsed;
 }
 
 ArchiveContents contents_of(const ArchiveFile& file) {
-    return {file.header, file.width, file.height, file.attribute, file.pixels, file.trailing};
+    return {
+        .header    = file.header,
+        .width     = file.tables.width,
+        .height    = file.tables.height,
+        .attribute = file.tables.attribute,
+        .pixels    = file.pixels,
+        .trailing  = file.trailing,
+    };
 }
 
 std::vector<uint8_t> serialize_archive_header(const ArchiveHeader& header) {

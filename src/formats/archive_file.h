@@ -72,17 +72,29 @@ struct ParsedArchiveHeader {
     ArchiveDamage damage;
 };
 
-// An archive file as read: the header, the tables of tiles F to L and the
-// pixel area, and whatever bytes follow the pixel area.
-struct ArchiveFile {
-    ArchiveHeader header;
-    // n entries each, unless the header was unusable (then none). The bytes
-    // of tables cut short read as 0; a tile of a bad size is 0 by 0 here.
+// The tables of tiles F to L, one entry per tile in each. A tile of a bad
+// size is 0 by 0 here.
+struct ArchiveTables {
     std::vector<int16_t> width;
     std::vector<int16_t> height;
     std::vector<uint32_t> attribute;
-    // The pixel area as far as the file holds it: pixel_area_bytes(width,
-    // height) bytes unless it was cut short.
+};
+
+struct ParsedArchiveTables {
+    // The bytes of tables cut short read as 0.
+    ArchiveTables tables;
+    // Only tables_cut_short and bad_size_tiles can be set.
+    ArchiveDamage damage;
+};
+
+// An archive file as read: the header, the tables and the pixel area, and
+// whatever bytes follow the pixel area.
+struct ArchiveFile {
+    ArchiveHeader header;
+    // Empty when the header was unusable.
+    ArchiveTables tables;
+    // The pixel area as far as the file holds it: pixel_area_bytes(tables)
+    // bytes unless it was cut short.
     std::vector<uint8_t> pixels;
     // The bytes after the pixel area.
     std::vector<uint8_t> trailing;
@@ -110,12 +122,24 @@ struct ArchiveContents {
 size_t tile_pixel_bytes(int width, int height);
 
 // The length of the pixel area the tables call for.
-size_t pixel_area_bytes(std::span<const int16_t> width, std::span<const int16_t> height);
+size_t pixel_area_bytes(const ArchiveTables& tables);
 
+// The layers of a file, each read from the bytes that follow the one
+// before, so that a reader can take them one at a time:
+//
 // The 16-byte header at the start of the bytes (there may be fewer).
 ParsedArchiveHeader parse_archive_header(std::span<const uint8_t> bytes);
 
-// A whole archive file.
+// The length of the tables of a usable header: 8 bytes a tile.
+size_t archive_tables_bytes(const ArchiveHeader& header);
+
+// The tables that follow a usable header (the bytes may be fewer than
+// archive_tables_bytes).
+ParsedArchiveTables parse_archive_tables(const ArchiveHeader& header,
+                                         std::span<const uint8_t> bytes);
+
+// A whole archive file: the header, the tables, then the pixel area of the
+// length they call for, then the trailing bytes.
 ParsedArchive parse_archive(std::span<const uint8_t> bytes);
 
 // Everything the parsed file holds, trailing bytes included.
