@@ -32,10 +32,11 @@ constexpr int k_max_tile_width  = k_edit_columns;
 constexpr int k_max_tile_height = k_edit_rows;
 
 struct ArchiveHeader {
-    int32_t version_word                                               = k_archive_version;
-    int32_t tile_count_word                                            = 0;
-    int32_t first                                                      = 0;
-    int32_t last                                                       = 0;
+    int32_t version_word    = k_archive_version;
+    int32_t tile_count_word = 0;
+    int32_t first           = 0;
+    int32_t last            = 0;
+
     friend bool operator==(const ArchiveHeader&, const ArchiveHeader&) = default;
 };
 
