@@ -35,6 +35,17 @@ inline ArchiveTile patterned_tile(int width, int height, uint8_t seed, uint32_t 
     return t;
 }
 
+// A tile's pixels column by column from its rows.
+inline std::vector<uint8_t> columns_of(const std::vector<std::vector<int>>& rows) {
+    std::vector<uint8_t> out;
+    for (size_t x = 0; x < rows[0].size(); ++x) {
+        for (const auto& row : rows) {
+            out.push_back(static_cast<uint8_t>(row[x]));
+        }
+    }
+    return out;
+}
+
 // The archive file of tiles first to last, the tiles given by number; every
 // other tile of the range is empty (0 by 0, attribute word 0).
 inline std::vector<uint8_t> archive_bytes(int32_t first, int32_t last, int32_t tile_count_word,

@@ -1,7 +1,7 @@
 // The palette.dm1 codec, and the editor's palette read from the file.
 
+#include "editor_fixture.h"
 #include "formats/palette_file.h"
-#include "platform/headless_platform.h"
 #include "screen/palette_file.h"
 #include "support.h"
 
@@ -94,9 +94,8 @@ TEST(PaletteFile, WhatAShortFileLacksReadsAsZero) {
 // The editor's side: the palette, the shade table, the interface colours
 // and the colour translation come from the file.
 TEST(PaletteFile, ReadIntoTheEditor) {
-    test::TempDir dir;
-    HeadlessPlatform platform;
-    Editor ed(platform, dir.str());
+    test::EditorFixture f;
+    Editor& ed                  = f.ed;
     ed.palette.rgb[0]           = 9;
     ed.palette.translation[7]   = 3;
     ed.palette.translation[255] = 4;
@@ -112,7 +111,7 @@ TEST(PaletteFile, ReadIntoTheEditor) {
         b.u8(v).u8(i == 41 ? 0 : static_cast<uint8_t>(i % 64)).u8(v);
     }
     b.repeat(6, 8192).text("ignored");
-    test::write_file(dir / "PALETTE.DM1", b.data);
+    test::write_file(f.dir / "PALETTE.DM1", b.data);
     read_palette_file(ed);
     EXPECT_TRUE(std::equal(ed.palette.rgb.begin(), ed.palette.rgb.end(), b.data.begin()));
     EXPECT_EQ(std::count(ed.palette.shade_table.begin(), ed.palette.shade_table.end(), 6), 8192);
