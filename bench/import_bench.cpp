@@ -1,10 +1,11 @@
 // The import paths on their largest inputs, each beside what the disk or
 // memory can do in the same run: capturing the largest tile (1024 by 512,
 // every pixel its own run of a colour from 0xC0, the longest file there is)
-// against replacing a file of the same size, loading that capture back
-// against reading its bytes, and listing a directory that holds far more
-// pictures than the file list takes against the directory search alone. The
-// counter `ratio` is the operation's time as a multiple of its baseline.
+// against replacing a file of the same size; loading that capture back, and
+// the demo art's BMP and PCX, against reading their bytes; listing a
+// directory that holds far more pictures than the file list takes against
+// the directory search alone; and F12 in a directory of 20,000 and 100,000
+// files against the frame it is to fit in.
 
 #include "demo_palette.h"
 #include "demo_pictures.h"
