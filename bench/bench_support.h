@@ -100,4 +100,30 @@ void measure(benchmark::State& state, double baseline_ns, Body body) {
         state, baseline_ns, [] {}, body);
 }
 
+// For an operation whose baseline goes through the same disk or cache as it
+// does: the two are run in turn, once each in every round, so that whatever
+// else the machine does meanwhile falls on both alike; each is taken as its
+// median.
+template <typename Baseline, typename Body>
+void measure_beside(benchmark::State& state, Baseline baseline, Body body) {
+    std::vector<double> baseline_times;
+    std::vector<double> times;
+    auto time = [](auto& run) {
+        const auto start = Clock::now();
+        run();
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        baseline_times.push_back(time(baseline));
+        times.push_back(time(body));
+    }
+    auto median = [](std::vector<double>& values) {
+        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), middle, values.end());
+        return *middle;
+    };
+    report_ratio(state, median(times), median(baseline_times));
+}
+
 } // namespace bench

@@ -35,7 +35,6 @@ namespace {
 
 using bench::best_ns;
 using bench::measure;
-using bench::median_ns;
 
 // A scratch directory and an editor at home in it, holding the largest tile
 // in the worst case for the run-length encoder.
@@ -97,11 +96,12 @@ void bm_capture_largest_tile(benchmark::State& state) {
 void load_beside_read(benchmark::State& state, const std::string& dir, std::string name) {
     Scratch s;
     s.ed->fs.change_directory(dir);
-    const double baseline = median_ns([&] { benchmark::DoNotOptimize(s.ed->fs.read_file(name)); });
-    measure(state, baseline, [&] {
-        std::string loaded = name;
-        load_picture(*s.ed, loaded);
-    });
+    bench::measure_beside(
+        state, [&] { benchmark::DoNotOptimize(s.ed->fs.read_file(name)); },
+        [&] {
+            std::string loaded = name;
+            load_picture(*s.ed, loaded);
+        });
 }
 
 void bm_load_largest_capture(benchmark::State& state) {

@@ -691,6 +691,12 @@ TEST(DosfsReplace, WritesTheWholeFile) {
     EXPECT_TRUE(dosfs.replace_file("data.bin", {}));
     EXPECT_EQ(text_of(dir / "DATA.BIN"), "");
 
+    // A file given in parts is their bytes one after another.
+    const std::vector<uint8_t> head = bytes_of("head,"), tail = bytes_of("tail");
+    const std::span<const uint8_t> parts[] = {head, {}, tail};
+    EXPECT_TRUE(dosfs.replace_file_in_parts("Data.Bin", parts));
+    EXPECT_EQ(text_of(dir / "DATA.BIN"), "head,tail");
+
     EXPECT_TRUE(dosfs.replace_file("New.Dat", bytes_of("new")));
     EXPECT_EQ(text_of(dir / "New.Dat"), "new");
     EXPECT_EQ(permissions_of(dir / "New.Dat"), 0666 & ~current_umask());

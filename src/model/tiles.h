@@ -3,6 +3,8 @@
 // The tile tables, the archive table and the tile pool: what the editor
 // knows of every tile number and the pixels of the one archive in memory.
 
+#include "model/memory_block.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,8 @@
 
 namespace tessery {
 
-constexpr int k_tile_count        = 6144;
-constexpr int k_max_archives      = 256;
+constexpr int k_tile_count   = 6144;
+constexpr int k_max_archives = 256;
 
 // Sizes, attribute words, names and origins of every tile number.
 struct TileTables {
@@ -26,7 +28,6 @@ struct TileTables {
     std::array<int16_t, k_tile_count> origin{};
     std::array<int16_t, k_tile_count> use_count{};
 };
-
 
 struct ArchiveTable {
     std::array<int32_t, k_max_archives> first{};
@@ -44,11 +45,10 @@ struct ArchiveTable {
     std::string refusal;
 };
 
-
 struct TilePool {
     // The whole allocation: the pool proper, then the tile memory (the last
     // 512 KB) when there is one.
-    std::unique_ptr<uint8_t[]> block;
+    MemoryBlock block;
     size_t block_bytes   = 0;
     size_t size          = 0; // bytes the current archive may use
     size_t used          = 0; // bytes holding the current archive's pixels

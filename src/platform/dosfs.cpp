@@ -494,15 +494,20 @@ std::optional<std::vector<uint8_t>> Dosfs::read_file(std::string_view name) cons
 }
 
 bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes) const {
-    return replace_file(name, bytes, nullptr);
+    return replace_file(name, {&bytes, 1}, nullptr);
+}
+
+bool Dosfs::replace_file_in_parts(std::string_view name,
+                                  std::span<const std::span<const uint8_t>> parts) const {
+    return replace_file(name, parts, nullptr);
 }
 
 bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes,
                          const DirectoryListing& listing) const {
-    return replace_file(name, bytes, &listing);
+    return replace_file(name, {&bytes, 1}, &listing);
 }
 
-bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes,
+bool Dosfs::replace_file(std::string_view name, std::span<const std::span<const uint8_t>> parts,
                          const DirectoryListing* listing) const {
     std::optional<Location> location = locate(name, listing);
     if (!location) {
@@ -559,7 +564,10 @@ bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes,
         return false;
     }
 
-    bool written = write_all(fd, bytes.data(), bytes.size());
+    bool written = true;
+    for (std::span<const uint8_t> part : parts) {
+        written = written && write_all(fd, part.data(), part.size());
+    }
     if (written && existed) {
         // Ownership is kept where the system allows it (when run by root, or
         // for a group the user belongs to); the permission bits always are.

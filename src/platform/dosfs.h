@@ -113,6 +113,10 @@ class Dosfs {
     // system allows it. A file the user may not write is refused. False,
     // with the old file untouched and no temporary file left, on any failure.
     bool replace_file(std::string_view name, std::span<const uint8_t> bytes) const;
+    // The same with the file's bytes in parts, written one after another from
+    // where they lie.
+    bool replace_file_in_parts(std::string_view name,
+                               std::span<const std::span<const uint8_t>> parts) const;
 
     // Find first / find next in one: the entries of the current directory (or
     // of the directory part of the pattern) whose names match the DOS pattern
@@ -163,7 +167,7 @@ class Dosfs {
     std::optional<Location> locate(std::string_view name, const DirectoryListing* listing) const;
     std::optional<std::string> resolve(std::string_view name,
                                        const DirectoryListing* listing) const;
-    bool replace_file(std::string_view name, std::span<const uint8_t> bytes,
+    bool replace_file(std::string_view name, std::span<const std::span<const uint8_t>> parts,
                       const DirectoryListing* listing) const;
     std::vector<DirEntry> find_in(const DirectoryListing& listing, std::string_view leaf,
                                   uint8_t attribute) const;

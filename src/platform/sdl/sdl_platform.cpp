@@ -180,9 +180,7 @@ class SdlPlatform final : public Platform {
         std::fflush(stdout);
     }
 
-    std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) override {
-        return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_bytes]());
-    }
+    MemoryBlock allocate(size_t size_bytes) override { return allocate_zeroed(size_bytes); }
 
     void show_title_facts(const TitleFacts& facts) override {
         if (title_facts_ && title_facts_->facts() == facts) {
@@ -449,7 +447,7 @@ bool start_video(std::string& error) {
     // is "not available"; anything more it says is worth passing on.
     auto because = [](const std::string& sdl_error) {
         return sdl_error.empty() || sdl_error.ends_with("not available") ? std::string()
-                                                                          : " (" + sdl_error + ")";
+                                                                         : " (" + sdl_error + ")";
     };
     if (set_in_environment("DISPLAY")) {
         error = "the X display " + std::string(std::getenv("DISPLAY")) + " does not answer" +
