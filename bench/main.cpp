@@ -28,6 +28,17 @@ std::string readable_time(double ns) {
     return text;
 }
 
+// A size in bytes in KiB or MiB.
+std::string readable_bytes(double bytes) {
+    char text[32];
+    if (bytes >= 1024.0 * 1024) {
+        std::snprintf(text, sizeof text, "%.2f MiB", bytes / (1024.0 * 1024));
+    } else {
+        std::snprintf(text, sizeof text, "%.1f KiB", bytes / 1024.0);
+    }
+    return text;
+}
+
 double counter(const benchmark::BenchmarkReporter::Run& run, const char* name) {
     const auto it = run.counters.find(name);
     return it == run.counters.end() ? 0.0 : static_cast<double>(it->second);
@@ -90,13 +101,15 @@ class TableReporter : public benchmark::BenchmarkReporter {
             ++goals_;
             missed_ += met ? 0 : 1;
         }
+        // A row about memory gives sizes where the others give times.
+        const auto readable = counter(run, "in_bytes") != 0 ? readable_bytes : readable_time;
         char ratio_text[32] = "-";
         if (baseline_ns > 0) {
             std::snprintf(ratio_text, sizeof ratio_text, ratio < 10 ? "%.3f" : "%.1f", ratio);
         }
-        std::printf("%-46s %10s  %-40s %10s %8s %8s  %s\n", name.c_str(),
-                    readable_time(time_ns).c_str(), baseline.empty() ? "-" : baseline.c_str(),
-                    baseline_ns > 0 ? readable_time(baseline_ns).c_str() : "-", ratio_text,
+        std::printf("%-46s %10s  %-40s %10s %8s %8s  %s\n", name.c_str(), readable(time_ns).c_str(),
+                    baseline.empty() ? "-" : baseline.c_str(),
+                    baseline_ns > 0 ? readable(baseline_ns).c_str() : "-", ratio_text,
                     goal_text.c_str(), met_text.c_str());
     }
 
