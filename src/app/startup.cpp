@@ -4,7 +4,6 @@
 #include "archive/names_header.h"
 #include "archive/tile_archive.h"
 #include "edit/mouse.h"
-#include "import/capture_list.h"
 #include "platform/keys.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
@@ -161,7 +160,6 @@ void shut_down(Editor& ed) {
     write_names_header(ed);
     text_mode_setup(ed);
     offer_map_renumbering(ed);
-    close_capture_list(ed);
 }
 
 int run_editor(Platform& platform, const std::string& home_directory,
