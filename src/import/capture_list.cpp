@@ -1,7 +1,14 @@
 #include "import/capture_list.h"
 
+#include "archive/tile_archive.h"
+#include "import/grab.h"
+#include "import/picture.h"
+#include "platform/keys.h"
 #include "screen/display.h"
+#include "screen/edit_view.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 namespace tessery {
@@ -36,6 +43,112 @@ bool record_capture(Editor& ed, const CaptureRecord& record) {
 
 void report_capture_list_not_written(Editor& ed) {
     show_status(ed, "Cannot write " + std::string(k_capture_list_name));
+}
+
+Rect record_rectangle(const CaptureRecord& record) {
+    auto end = [](int32_t start, int32_t length) {
+        return static_cast<int>(std::clamp<int64_t>(int64_t{start} + length,
+                                                    std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+    };
+    return {record.left, record.top, end(record.left, record.width),
+            end(record.top, record.height)};
+}
+
+namespace {
+
+// Loads the record's picture from its own directory. A directory that cannot
+// be entered is no picture: a file of the same name where the list happens
+// to be is not the one recorded.
+bool load_recorded_picture(Editor& ed, const CaptureRecord& record) {
+    const CapturePathParts parts = split_capture_path(record.path);
+    ed.fs.go_home();
+    if (!parts.directory.empty() && !ed.fs.change_directory(parts.directory)) {
+        return false;
+    }
+    std::string name = parts.name;
+    if (name.empty() || !load_picture(ed, name)) {
+        return false;
+    }
+    lower_picture_size_to_surface(ed);
+    return true;
+}
+
+void note_not_loaded(ReGrabReport& report, const CaptureRecord& record) {
+    if (report.not_loaded++ == 0) {
+        report.first_not_loaded = split_capture_path(record.path).name;
+    }
+}
+
+} // namespace
+
+ReGrabReport re_grab_tiles(Editor& ed, int first, int last) {
+    ReGrabReport report;
+    for (const CaptureRecord& record : read_capture_list(ed)) {
+        if (record.tile < first || record.tile > last || record.tile < 0 ||
+            record.tile >= k_tile_count) {
+            continue;
+        }
+        if (!load_recorded_picture(ed, record)) {
+            note_not_loaded(report, record);
+            continue;
+        }
+        if (load_archive_of_tile(ed, record.tile) == k_archive_kept ||
+            !tile_in_current_archive(ed, record.tile)) {
+            ++report.not_stored;
+            report.refusal = ed.archives.refusal;
+            continue;
+        }
+        start_grab_tone(ed);
+        const bool grabbed = grab_into_edit_buffer(ed, record_rectangle(record));
+        stop_grab_tone(ed);
+        if (!grabbed) {
+            note_not_loaded(report, record);
+            continue;
+        }
+        ed.edit.state = EditState::grabbed;
+        if (store_edit_buffer(ed, record.tile) != 0) {
+            ++report.not_stored;
+            report.refusal = "OUT OF MEMORY! (cancelled)";
+            continue;
+        }
+        ++report.grabbed;
+    }
+    ed.fs.go_home();
+    return report;
+}
+
+std::string re_grab_message(const ReGrabReport& report) {
+    if (report.not_stored > 0 && !report.refusal.empty()) {
+        return report.refusal;
+    }
+    if (report.not_loaded == 1) {
+        return "Cannot load " + report.first_not_loaded;
+    }
+    if (report.not_loaded > 1) {
+        return "Cannot load " + std::to_string(report.not_loaded) + " pictures";
+    }
+    return {};
+}
+
+void re_grab_command(Editor& ed) {
+    store_edit_buffer(ed, ed.current_tile);
+    save_current_archive(ed);
+    const ReGrabReport report = re_grab_tiles(ed, 0, k_tile_count - 1);
+    if (load_archive_of_tile(ed, ed.current_tile) == k_archive_kept) {
+        // The archive a re-grabbed tile went into could not be written: it
+        // stays, and the view shows its first tile rather than a tile whose
+        // pixels are not in memory.
+        ed.current_tile = ed.archives.first[ed.archives.current];
+    }
+    fill_edit_buffer(ed, ed.current_tile);
+    set_up_edit_screen(ed);
+    const std::string message = re_grab_message(report);
+    if (!message.empty()) {
+        show_status(ed, message);
+    }
+    report_damaged_archive(ed);
+    ed.key = key::k_consumed;
 }
 
 } // namespace tessery

@@ -6,9 +6,11 @@
 // recorded; nothing of it is held open between commands.
 
 #include "formats/capture_list.h"
+#include "model/geometry.h"
 #include "screen/editor.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,5 +34,41 @@ bool record_capture(Editor& ed, const CaptureRecord& record);
 
 // The status line's word for a list that could not be written.
 void report_capture_list_not_written(Editor& ed);
+
+// The rectangle a record asks for: right = left + width, bottom = top +
+// height, held within 32 bits.
+Rect record_rectangle(const CaptureRecord& record);
+
+// What a re-grab did.
+struct ReGrabReport {
+    int grabbed = 0;
+    // Records skipped because their picture could not be loaded (or its
+    // directory entered, or the rectangle lay off the surface): the tile is
+    // left as it was. The first such picture's file name.
+    int not_loaded = 0;
+    std::string first_not_loaded;
+    // Records skipped because the current archive could not be left (its
+    // save failed) or the tile's room could not be made; the last reason.
+    int not_stored = 0;
+    std::string refusal;
+};
+
+// Grabs again, from its picture, every tile from first to last that has a
+// record, in the list's order: the picture loaded (its size lowered to the
+// surface), the tile's archive loaded, the record's rectangle or point
+// grabbed through the colour map while the grab tone sounds, and the edit
+// buffer, marked grabbed, stored into the tile without a question. The edit
+// buffer is used for each tile in turn; the caller fills it again. Leaves the
+// home directory current. The browser's re-grab of a marked range calls it
+// too.
+ReGrabReport re_grab_tiles(Editor& ed, int first, int last);
+
+// What the status line says after a re-grab; empty when all went well.
+std::string re_grab_message(const ReGrabReport& report);
+
+// Alt-U: the edit buffer stored into the current tile (asking when it was
+// edited), the archive saved, every recorded tile grabbed again, the
+// current tile's archive loaded again and the edit buffer filled from it.
+void re_grab_command(Editor& ed);
 
 } // namespace tessery

@@ -1,7 +1,6 @@
 #include "import/grab.h"
 
 #include "import/grab_geometry.h"
-#include "import/picture.h"
 
 #include <algorithm>
 
@@ -20,15 +19,21 @@ constexpr uint8_t k_gate_and_data         = 0x03;
 } // namespace
 
 Size grab_picture_size(const Editor& ed) {
-    return {std::min<int32_t>(ed.import.picture_width, k_surface_width),
-            std::min<int32_t>(ed.import.picture_height, k_surface_height)};
+    return {std::min<int32_t>(ed.import.picture.width, k_surface_columns),
+            std::min<int32_t>(ed.import.picture.height, k_surface_rows)};
+}
+
+void lower_picture_size_to_surface(Editor& ed) {
+    const Size size          = grab_picture_size(ed);
+    ed.import.picture.width  = size.width;
+    ed.import.picture.height = size.height;
 }
 
 uint8_t grab_surface_pixel(const Editor& ed, int x, int y) {
-    if (x < 0 || y < 0 || x >= k_surface_width || y >= k_surface_height) {
+    if (x < 0 || y < 0 || x >= k_surface_columns || y >= k_surface_rows) {
         return 255;
     }
-    return surface_pixel(ed, x, y);
+    return ed.import.picture.at(x, y);
 }
 
 Rect grab_rectangle(const Editor& ed, const Rect& chosen) {
@@ -37,7 +42,7 @@ Rect grab_rectangle(const Editor& ed, const Rect& chosen) {
         r = grow_point_grab({chosen.left, chosen.top}, grab_picture_size(ed),
                             [&](int x, int y) { return grab_surface_pixel(ed, x, y); });
     }
-    return r.intersected({0, 0, k_surface_width, k_surface_height});
+    return r.intersected({0, 0, k_surface_columns, k_surface_rows});
 }
 
 bool grab_into_edit_buffer(Editor& ed, const Rect& chosen) {

@@ -12,17 +12,16 @@
 
 namespace tessery {
 
-// The picture surface holds 1024 by 256 pixels; a grab reaches no further.
-constexpr int k_surface_width  = 1024;
-constexpr int k_surface_height = 256;
-
-// The picture size as far as the surface holds it: what the grab view and
-// the re-grab work with.
+// The picture size as far as the surface holds it (1024 by 256 at most):
+// what the grab view and the re-grab work with.
 Size grab_picture_size(const Editor& ed);
+// Lowers the kept picture's size to that; it stays lowered.
+void lower_picture_size_to_surface(Editor& ed);
 
 // Pixel (x, y) of the picture surface: the picture's colour number where the
 // picture has a pixel, 0 (the cleared surface) elsewhere on the surface, and
-// 255 (nothing) outside it.
+// 255 (nothing) outside it. Read from the kept picture, never from display
+// memory, where the grab view's frame may stand.
 uint8_t grab_surface_pixel(const Editor& ed, int x, int y);
 
 // The rectangle a grab takes: a point (left >= right or top >= bottom) grown
