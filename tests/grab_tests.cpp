@@ -3,6 +3,7 @@
 
 #include "archive/tile_archive.h"
 #include "edit_fixture.h"
+#include "editor_fixture.h"
 #include "import/capture_list.h"
 #include "import/grab.h"
 #include "picture_files.h"
@@ -54,7 +55,7 @@ int shifted(int c) {
 }
 
 struct GrabTest : ::testing::Test {
-    test::EditFixture f;
+    test::EditorFixture f{test::Setup::screen};
     Editor& ed = f.ed;
     void SetUp() override { shifting_colour_map(ed); }
 };

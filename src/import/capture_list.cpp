@@ -3,7 +3,6 @@
 #include "archive/tile_archive.h"
 #include "import/grab.h"
 #include "import/picture.h"
-#include "platform/keys.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
 
@@ -131,7 +130,7 @@ std::string re_grab_message(const ReGrabReport& report) {
     return {};
 }
 
-void re_grab_command(Editor& ed) {
+KeyUse re_grab_command(Editor& ed) {
     store_edit_buffer(ed, ed.current_tile);
     save_current_archive(ed);
     const ReGrabReport report = re_grab_tiles(ed, 0, k_tile_count - 1);
@@ -148,7 +147,7 @@ void re_grab_command(Editor& ed) {
         show_status(ed, message);
     }
     report_damaged_archive(ed);
-    ed.key = key::k_consumed;
+    return KeyUse::consumed;
 }
 
 } // namespace tessery

@@ -8,6 +8,7 @@
 #include "formats/capture_list.h"
 #include "model/geometry.h"
 #include "screen/editor.h"
+#include "screen/key_bindings.h"
 
 #include <optional>
 #include <string>
@@ -69,6 +70,6 @@ std::string re_grab_message(const ReGrabReport& report);
 // Alt-U: the edit buffer stored into the current tile (asking when it was
 // edited), the archive saved, every recorded tile grabbed again, the
 // current tile's archive loaded again and the edit buffer filled from it.
-void re_grab_command(Editor& ed);
+KeyUse re_grab_command(Editor& ed);
 
 } // namespace tessery
