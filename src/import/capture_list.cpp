@@ -1,7 +1,9 @@
 #include "import/capture_list.h"
 
 #include "archive/tile_archive.h"
+#include "import/file_selector.h"
 #include "import/grab.h"
+#include "import/grab_view.h"
 #include "import/picture.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
@@ -128,6 +130,105 @@ std::string re_grab_message(const ReGrabReport& report) {
         return "Cannot load " + std::to_string(report.not_loaded) + " pictures";
     }
     return {};
+}
+
+namespace {
+
+std::string picture_path(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    path += name;
+    return path;
+}
+
+// Records the grab and makes it the edit buffer's content; the message for
+// the status line when the record could not be written.
+void grab_and_record(Editor& ed, const Rect& rect, const std::string& path,
+                     std::string& message) {
+    // A point is recorded with width and height 0.
+    const CaptureRecord record{ed.current_tile, path,        rect.left,
+                               rect.top,        rect.width(), rect.height()};
+    if (!record_capture(ed, record)) {
+        message = "Cannot write " + std::string(k_capture_list_name);
+    }
+    grab_into_edit_buffer(ed, rect);
+}
+
+// The view shows the edit buffer again, where the grab left it.
+void back_to_edit_screen(Editor& ed) {
+    update_view_position(ed);
+    set_up_edit_screen(ed);
+    ed.fs.go_home();
+}
+
+// The recorded picture at its recorded rectangle; true when a grab was
+// made. A picture that cannot be loaded is not shown: the file selector
+// opens in its directory instead.
+bool grab_from_record(Editor& ed, const CaptureRecord& record, std::string& message) {
+    const CapturePathParts parts = split_capture_path(record.path);
+    ed.fs.go_home();
+    if (!parts.directory.empty()) {
+        if (!ed.fs.change_directory(parts.directory)) {
+            return false;
+        }
+        ed.import.picture_directory = ed.fs.current();
+    }
+    std::string name = parts.name;
+    if (name.empty() || !load_picture(ed, name)) {
+        ed.fs.go_home();
+        set_up_edit_screen(ed);
+        return false;
+    }
+    GrabViewResult result = grab_view(ed, record_rectangle(record));
+    message               = std::move(result.message);
+    if (result.grab) {
+        grab_and_record(ed, *result.grab, record.path, message);
+    }
+    back_to_edit_screen(ed);
+    ed.import.remembered_selection = 0;
+    return result.grab.has_value();
+}
+
+} // namespace
+
+KeyUse grab_command(Editor& ed) {
+    std::string message;
+    bool grabbed = false;
+    if (const auto record = look_up_capture_record(ed, ed.current_tile)) {
+        grabbed = grab_from_record(ed, *record, message);
+    }
+    while (!grabbed) {
+        const int chosen = file_selector(ed);
+        if (chosen < 0) {
+            ed.fs.go_home();
+            redraw_view(ed);
+            if (chosen == k_selector_nothing_listed) {
+                message = "No files found.";
+            }
+            break;
+        }
+        std::string name = ed.import.file_list[static_cast<size_t>(chosen)].name;
+        const std::string path = picture_path(ed.import.picture_directory, name);
+        if (!load_picture(ed, name)) {
+            // Not a picture the readers take: the list again.
+            set_up_edit_screen(ed);
+            continue;
+        }
+        GrabViewResult result = grab_view(ed, std::nullopt);
+        message               = std::move(result.message);
+        if (result.grab) {
+            grab_and_record(ed, *result.grab, path, message);
+            grabbed = true;
+        }
+        back_to_edit_screen(ed);
+    }
+    if (!message.empty()) {
+        show_status(ed, message);
+    }
+    show_cursor(ed);
+    return KeyUse::consumed;
 }
 
 KeyUse re_grab_command(Editor& ed) {

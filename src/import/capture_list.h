@@ -67,6 +67,14 @@ ReGrabReport re_grab_tiles(Editor& ed, int first, int last);
 // What the status line says after a re-grab; empty when all went well.
 std::string re_grab_message(const ReGrabReport& report);
 
+// "u": grabs the current tile from a picture. With a record, its picture
+// opens at its rectangle; otherwise, or after Esc there, the file selector
+// offers the pictures, and each one picked opens with a rectangle of the
+// tile's size in its middle, until a grab is made or the selector is left
+// with Esc. A grab is recorded in the list and leaves the edit buffer edited;
+// the tile takes it when the edit buffer is next stored.
+KeyUse grab_command(Editor& ed);
+
 // Alt-U: the edit buffer stored into the current tile (asking when it was
 // edited), the archive saved, every recorded tile grabbed again, the
 // current tile's archive loaded again and the edit buffer filled from it.
