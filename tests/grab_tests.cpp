@@ -2,7 +2,7 @@
 // re-grab of recorded tiles from their pictures on disk.
 
 #include "archive/tile_archive.h"
-#include "edit_fixture.h"
+#include "archive_builder.h"
 #include "editor_fixture.h"
 #include "import/capture_list.h"
 #include "import/grab.h"
@@ -191,11 +191,14 @@ struct ReGrab : ::testing::Test {
         test::write_file(dir / "pics" / "A.PCX", pcx_file(16, 12, picture_a, palette));
         test::write_file(dir / "pics" / "B.PCX", pcx_file(12, 10, picture_b, palette));
         // Tiles 0 to 3 of archive 0, tiles 4 to 7 of archive 1.
-        std::vector<test::StoredTile> first = {
-            {2, 2, {1, 2, 3, 4}}, {1, 1, {5}}, {2, 1, {6, 7}}, {1, 2, {8, 9}}};
-        std::vector<test::StoredTile> second = {{1, 1, {10}}, {1, 1, {11}}, {0, 0, {}}, {0, 0, {}}};
-        test::write_file(dir / "tiles000.art", test::archive_file(4, 0, first));
-        test::write_file(dir / "tiles001.art", test::archive_file(4, 4, second));
+        test::write_file(dir / "tiles000.art", test::archive_bytes(0, 3, 4,
+                                                                   {{0, {2, 2, 0, {1, 2, 3, 4}}},
+                                                                    {1, {1, 1, 0, {5}}},
+                                                                    {2, {2, 1, 0, {6, 7}}},
+                                                                    {3, {1, 2, 0, {8, 9}}}}));
+        test::write_file(
+            dir / "tiles001.art",
+            test::archive_bytes(4, 7, 4, {{4, {1, 1, 0, {10}}}, {5, {1, 1, 0, {11}}}}));
         editor         = std::make_unique<Editor>(platform, home);
         Editor& ed     = *editor;
         ed.palette.rgb = palette;

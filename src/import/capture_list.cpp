@@ -145,10 +145,9 @@ std::string picture_path(std::string_view directory, std::string_view name) {
 
 // Records the grab and makes it the edit buffer's content; the message for
 // the status line when the record could not be written.
-void grab_and_record(Editor& ed, const Rect& rect, const std::string& path,
-                     std::string& message) {
+void grab_and_record(Editor& ed, const Rect& rect, const std::string& path, std::string& message) {
     // A point is recorded with width and height 0.
-    const CaptureRecord record{ed.current_tile, path,        rect.left,
+    const CaptureRecord record{ed.current_tile, path,         rect.left,
                                rect.top,        rect.width(), rect.height()};
     if (!record_capture(ed, record)) {
         message = "Cannot write " + std::string(k_capture_list_name);
@@ -209,7 +208,7 @@ KeyUse grab_command(Editor& ed) {
             }
             break;
         }
-        std::string name = ed.import.file_list[static_cast<size_t>(chosen)].name;
+        std::string name       = ed.import.file_list[static_cast<size_t>(chosen)].name;
         const std::string path = picture_path(ed.import.picture_directory, name);
         if (!load_picture(ed, name)) {
             // Not a picture the readers take: the list again.
