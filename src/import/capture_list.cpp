@@ -181,7 +181,9 @@ bool grab_from_record(Editor& ed, const CaptureRecord& record, std::string& mess
         return false;
     }
     GrabViewResult result = grab_view(ed, record_rectangle(record));
-    message               = std::move(result.message);
+    if (!result.message.empty()) {
+        message = std::move(result.message);
+    }
     if (result.grab) {
         grab_and_record(ed, *result.grab, record.path, message);
     }
@@ -216,7 +218,9 @@ KeyUse grab_command(Editor& ed) {
             continue;
         }
         GrabViewResult result = grab_view(ed, std::nullopt);
-        message               = std::move(result.message);
+        if (!result.message.empty()) {
+            message = std::move(result.message);
+        }
         if (result.grab) {
             grab_and_record(ed, *result.grab, path, message);
             grabbed = true;
