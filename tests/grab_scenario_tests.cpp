@@ -412,6 +412,19 @@ TEST_F(GrabScenario, EscOnARecordedPictureOpensTheSelectorInItsDirectory) {
     EXPECT_EQ(text_of(dir / "capfil.txt"), "1," + home + "/pics/TOWER.PCX,184,112,32,32\r\n");
 }
 
+TEST_F(GrabScenario, AListThatCannotBeWrittenIsReportedAndTheGrabStillMade) {
+    fs::create_directory(dir / "capfil.txt");
+    const auto r = run("Space PgDn \"u\" Up Enter Enter shot:grabbed PgDn \"y\" Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_directory(dir / "capfil.txt"));
+    EXPECT_TRUE(status_shows(test::read_shot(dir / "shots" / "grabbed.png"), dir.path(),
+                             "Cannot write capfil.txt"));
+    Archive expected = first;
+    expected.set(1, valley.cut(144, 84, 32, 32, colour_map(palette, valley.palette)));
+    expected.count_word = Archive::count_word_of({&expected});
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), expected.bytes());
+}
+
 TEST_F(GrabScenario, AltUGrabsEveryRecordAgainAndSkipsOneItCannotLoad) {
     // An object of colours 1 to 6 on colour 255, in the demo palette, for a
     // point grab.
