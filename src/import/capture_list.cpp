@@ -42,9 +42,7 @@ bool record_capture(Editor& ed, const CaptureRecord& record) {
                               update_capture_list(list.value_or(std::vector<uint8_t>{}), record));
 }
 
-void report_capture_list_not_written(Editor& ed) {
-    show_status(ed, "Cannot write " + std::string(k_capture_list_name));
-}
+void close_capture_list(Editor&) {}
 
 Rect record_rectangle(const CaptureRecord& record) {
     auto end = [](int32_t start, int32_t length) {
