@@ -277,6 +277,35 @@ TEST_F(ReGrab, EveryRecordInRangeIsGrabbedAgainAndAnUnloadableOneSkipped) {
     EXPECT_EQ(tile_rows(0), (Rows{{1, 3}, {2, 4}}));
 }
 
+TEST_F(ReGrab, AnArchiveThatCannotBeLeftKeepsItsWorkAndSkipsTheOthersTiles) {
+    test::write_text(dir / "capfil.txt", "1," + home +
+                                             "/pics/A.PCX,0,0,2,2\r\n"
+                                             "5," +
+                                             home +
+                                             "/pics/A.PCX,4,4,3,3\r\n"
+                                             "2," +
+                                             home + "/pics/A.PCX,1,1,1,1\r\n");
+    // Archive 0 cannot be written: tile 1's grab stays in the pool and the
+    // re-grab does not leave it for tile 5.
+    std::filesystem::rename(dir / "tiles000.art", dir / "kept.art");
+    std::filesystem::create_directory(dir / "tiles000.art");
+    Editor& ed                         = *editor;
+    const tessery::ReGrabReport report = tessery::re_grab_tiles(ed, 0, 6143);
+    EXPECT_EQ(report.grabbed, 2);
+    EXPECT_EQ(report.not_stored, 1);
+    EXPECT_EQ(tessery::re_grab_message(report), "SAVE UNSUCCESSFUL!");
+    EXPECT_EQ(ed.archives.current, 0);
+    EXPECT_TRUE(ed.archive_changed);
+    EXPECT_EQ(tile_rows(1), rows_of(0, 0, 2, 2, picture_a));
+    EXPECT_EQ(tile_rows(2), rows_of(1, 1, 1, 1, picture_a));
+    // Once the file can be written, the work reaches it and tile 5 is as
+    // it was.
+    std::filesystem::remove(dir / "tiles000.art");
+    std::filesystem::rename(dir / "kept.art", dir / "tiles000.art");
+    EXPECT_EQ(tile_rows(5), (Rows{{11}}));
+    EXPECT_EQ(test::read_file(dir / "tiles000.art")[16 + 2], 2) << "tile 1 is 2 wide";
+}
+
 TEST_F(ReGrab, NoListChangesNothing) {
     Editor& ed                         = *editor;
     const tessery::ReGrabReport report = tessery::re_grab_tiles(ed, 0, 6143);

@@ -16,6 +16,8 @@ namespace {
 
 // The view's state while it runs.
 struct GrabView {
+    GrabView(Editor& editor, Size picture_size) : ed(editor), picture(picture_size) {}
+
     Editor& ed;
     Size picture;
     GrabFrame frame;
@@ -130,7 +132,7 @@ GrabViewResult grab_view(Editor& ed, const std::optional<Rect>& previous) {
     set_display_start(ed, 0);
     lower_picture_size_to_surface(ed);
 
-    GrabView v{ed, grab_picture_size(ed)};
+    GrabView v(ed, grab_picture_size(ed));
     v.frame.rect          = start_rectangle(previous, v.picture, {ed.edit.width, ed.edit.height});
     v.frame.scroll_centre = rectangle_centre(v.frame.rect);
     v.frame_colour        = random_colour(ed);
