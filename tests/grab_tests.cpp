@@ -306,6 +306,17 @@ TEST_F(ReGrab, AnArchiveThatCannotBeLeftKeepsItsWorkAndSkipsTheOthersTiles) {
     EXPECT_EQ(test::read_file(dir / "tiles000.art")[16 + 2], 2) << "tile 1 is 2 wide";
 }
 
+TEST_F(ReGrab, ArchivesAreReadFromHomeWhateverThePicturesDirectory) {
+    // Archive 0 has no changes to save when the re-grab moves to archive 1
+    // from the pictures' directory: archive 1 is still read from home, its
+    // tile 4 kept.
+    test::write_text(dir / "capfil.txt", "5," + home + "/pics/A.PCX,4,4,3,3\r\n");
+    Editor& ed = *editor;
+    EXPECT_EQ(tessery::re_grab_tiles(ed, 0, 6143).grabbed, 1);
+    EXPECT_EQ(tile_rows(4), (Rows{{10}}));
+    EXPECT_EQ(tile_rows(5), rows_of(4, 4, 3, 3, picture_a));
+}
+
 TEST_F(ReGrab, NoListChangesNothing) {
     Editor& ed                         = *editor;
     const tessery::ReGrabReport report = tessery::re_grab_tiles(ed, 0, 6143);

@@ -48,7 +48,9 @@ settled_screen edit notice 30 || fail "the edit screen did not settle after the 
 
 # The first click only captures the mouse; it is no click for the editor.
 xdotool mousemove --window "$window" $((window_w / 2)) $((window_h / 2)) click 1
-wait_for 20 title_is "$window" "Tessery - Ctrl+F10 releases the mouse" ||
+# (The title begins with the art directory and the tile.)
+mouse_captured() { case "$(window_title "$window")" in *"Tessery - Ctrl+F10 releases the mouse") ;; *) false ;; esac; }
+wait_for 20 mouse_captured ||
     fail "a click did not capture the mouse: the title is '$(window_title "$window")'"
 
 keys() { xdotool key --delay 40 "$@" || fail "xdotool failed sending $*"; }

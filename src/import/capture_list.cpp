@@ -92,6 +92,8 @@ ReGrabReport re_grab_tiles(Editor& ed, int first, int last) {
             note_not_loaded(report, record);
             continue;
         }
+        // The archives are in the home directory, not in the picture's.
+        ed.fs.go_home();
         if (load_archive_of_tile(ed, record.tile) == k_archive_kept ||
             !tile_in_current_archive(ed, record.tile)) {
             ++report.not_stored;
