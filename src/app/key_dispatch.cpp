@@ -6,6 +6,7 @@
 #include "edit/region.h"
 #include "edit/shade_filters.h"
 #include "edit/size_commands.h"
+#include "import/capture_list.h"
 #include "import/tile_capture.h"
 #include "platform/keys.h"
 
@@ -33,6 +34,7 @@ constexpr KeyCommand k_table[] = {
     {"PgDn",   extended_keys({key::k_pgdn}),   next_tile},
     {"Delete", extended_keys({key::k_delete}), empty_tile},
     {"Alt-2",  extended_keys({key::k_alt_2}),  make_tile_32},
+    {"Alt-U",  extended_keys({key::k_alt_u}),  re_grab_command},
     {"F12",    extended_keys({key::k_f12}),    capture_command},
     // Ordinary keys.
     {"b, B",   ordinary_keys({'b', 'B'}),      capture_command},
@@ -69,6 +71,7 @@ constexpr KeyCommand k_table[] = {
     {"s, S",   ordinary_keys({'s', 'S'}),      set_tile_size},
     {"g, G",   ordinary_keys({'g', 'G'}),      go_to_tile},
     {"o, O",   ordinary_keys({'o', 'O'}),      trim_tile},
+    {"u, U",   ordinary_keys({'u', 'U'}),      grab_command},
     {"Esc",    ordinary_keys({key::k_esc}),    ask_to_quit},
 };
 // clang-format on
