@@ -28,11 +28,10 @@ void main_loop(Editor& ed);
 // chain, then the mouse poll, then the quit question after Esc. The loop
 // runs passes until the key variable holds Esc at the start of one.
 void main_loop_pass(Editor& ed);
-// Stores the edit buffer and writes the current archive as the program
-// ends; false when either failed.
+// Stores the edit buffer, writes the current archive and the names header as
+// the program ends; false when any of them failed.
 bool finish_editing(Editor& ed);
-// The rest of the shutdown: names header, text mode, map renumbering,
-// capture list.
+// The rest of the shutdown: text mode, map renumbering, capture list.
 void shut_down(Editor& ed);
 
 } // namespace tessery

@@ -1,0 +1,253 @@
+// names.h: the reader's byte rules on small headers, the writer's bytes, the
+// part of a header the reader stops before kept through a round trip, and
+// reading and writing the file at start-up and exit.
+
+#include "archive/names_header.h"
+#include "formats/names_header.h"
+#include "platform/headless_platform.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace tessery;
+
+namespace {
+
+std::vector<uint8_t> bytes_of(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+// The named tiles of a table, for readable comparisons.
+std::map<int, std::string> named(const TileNameTable& names) {
+    std::map<int, std::string> out;
+    for (int t = 0; t < k_tile_count; ++t) {
+        if (names[t][0] != '\0') {
+            out[t] = std::string(names[t].data(), strnlen(names[t].data(), names[t].size()));
+        }
+    }
+    return out;
+}
+
+const std::string k_comment =
+    "//Be careful when changing this file - it is parsed by Tessery and Vantor.\r\n";
+
+TEST(NamesReader, ByteRules) {
+    struct Case {
+        std::string_view what;
+        std::string header;
+        std::map<int, std::string> names;
+        std::string tail; // the part from the line where reading stopped
+    };
+    const Case cases[] = {
+        {"the written form",
+         k_comment + "#define DOOR1 5\r\n#define WATERFALL 120\r\n",
+         {{5, "DOOR1"}, {120, "WATERFALL"}},
+         ""},
+        {"the later line wins",
+         k_comment + "#define WALL 12\r\n#define WALL2 12\r\n",
+         {{12, "WALL2"}},
+         ""},
+        {"two blanks give an empty name", k_comment + "#define  WALL 12\r\n", {}, ""},
+        {"an empty name empties the slot",
+         k_comment + "#define WALL 12\r\n#define  WALL 12\r\n",
+         {},
+         ""},
+        {"a minus sign is ignored", k_comment + "#define WALL -12\r\n", {{12, "WALL"}}, ""},
+        {"leading zeros", k_comment + "#define Z 007\r\n", {{7, "Z"}}, ""},
+        {"digits anywhere after the name",
+         k_comment + "#define A 1 2 // tile 3\r\n",
+         {{123, "A"}},
+         ""},
+        {"a blank line stops reading",
+         k_comment + "#define A 1\r\n\r\n#define B 2\r\n",
+         {{1, "A"}},
+         "\r\n#define B 2\r\n"},
+        {"a line of another form stops reading",
+         k_comment + "#define A 1\r\nint tiles;\r\n#define B 2\r\n",
+         {{1, "A"}},
+         "int tiles;\r\n#define B 2\r\n"},
+        {"a line starting with a space stops reading",
+         k_comment + "#define A 1\r\n #define B 2\r\n",
+         {{1, "A"}},
+         " #define B 2\r\n"},
+        {"LF-only line ends", "//comment\n#define A 1\n#define B 2\n", {{1, "A"}, {2, "B"}}, ""},
+        {"a blank LF-only line stops reading",
+         "//comment\n#define A 1\n\n#define B 2\n",
+         {{1, "A"}},
+         "\n#define B 2\n"},
+        {"a bare LF after CR LF lines",
+         k_comment + "#define A 1\r\n\n#define B 2",
+         {{1, "A"}},
+         "\n#define B 2"},
+        {"a lone CR ends a line", "#define A 1\r#define B 2\r", {{1, "A"}, {2, "B"}}, ""},
+        {"names longer than 16 are cut",
+         k_comment + "#define ABCDEFGHIJKLMNOPQRS 7\r\n#define ABCDEFGHIJKLMNOP 8\r\n",
+         {{7, "ABCDEFGHIJKLMNOP"}, {8, "ABCDEFGHIJKLMNOP"}},
+         ""},
+        {"numbers above 6143 name nothing",
+         k_comment + "#define TOP 6143\r\n#define OVER 6144\r\n#define HUGE 99999999999999999\r\n"
+                     "#define C 3\r\n",
+         {{6143, "TOP"}, {3, "C"}},
+         ""},
+        {"a line starting with / is a definition",
+         k_comment + "#define A 1\r\n// note 9 here\r\n",
+         {{1, "A"}, {9, "note"}},
+         ""},
+        {"several lines before the first #",
+         "junk\r\n\r\nmore junk\r\n#define A 1\r\n",
+         {{1, "A"}},
+         ""},
+        {"no # at all", "just text\r\n", {}, ""},
+        {"an empty file", "", {}, ""},
+        {"tabs and bytes above 127",
+         k_comment + "#define\t\xC4r\xE9\t4\r\n",
+         {{4, "\xC4r\xE9"}},
+         ""},
+        // The name's CR is its separator: the digits run on to the next CR.
+        {"a line without a number",
+         k_comment + "#define A\r\n#define B 5\r\n#define C 6\r\n",
+         {{5, "A"}, {6, "C"}},
+         ""},
+        {"a last line without CR",
+         k_comment + "#define A 1\r\n#define B 2",
+         {{1, "A"}, {2, "B"}},
+         ""},
+        {"a file ending inside a name",
+         k_comment + "#define A 1\r\n#define BO",
+         {{1, "A"}, {0, "BO"}},
+         ""},
+    };
+    for (const Case& c : cases) {
+        auto names           = std::make_unique<TileNameTable>();
+        (*names)[40]         = {'O', 'L', 'D'};
+        const auto header    = bytes_of(c.header);
+        const size_t stopped = parse_names_header(header, *names);
+        EXPECT_EQ(named(*names), c.names) << c.what;
+        ASSERT_LE(stopped, header.size()) << c.what;
+        EXPECT_EQ(c.header.substr(stopped), c.tail) << c.what;
+    }
+}
+
+TEST(NamesWriter, CommentLineThenNamesInTileOrder) {
+    auto names     = std::make_unique<TileNameTable>();
+    (*names)[120]  = {'W', 'A', 'T', 'E', 'R', 'F', 'A', 'L', 'L'};
+    (*names)[5]    = {'D', 'O', 'O', 'R', '1'};
+    (*names)[0]    = {'Z'};
+    (*names)[4000] = {'\xC4', 'r'};
+    // A slot of 17 bytes without a zero holds 16 characters.
+    (*names)[6143].fill('Q');
+    const std::string expected =
+        "//Be careful when changing this file - it is parsed by Tessery and "
+        "Vantor.\r\n"
+        "#define Z 0\r\n"
+        "#define DOOR1 5\r\n"
+        "#define WATERFALL 120\r\n"
+        "#define \xC4r 4000\r\n"
+        "#define QQQQQQQQQQQQQQQQ 6143\r\n";
+    EXPECT_EQ(serialize_names_header(*names), bytes_of(expected));
+
+    const std::string tail = "\r\n// by hand\r\n#define EXTRA 9";
+    EXPECT_EQ(serialize_names_header(*names, bytes_of(tail)), bytes_of(expected + tail));
+}
+
+TEST(NamesWriter, NoNamesIsTheCommentLineAlone) {
+    auto names = std::make_unique<TileNameTable>();
+    EXPECT_EQ(serialize_names_header(*names),
+              bytes_of("//Be careful when changing this file - it is parsed by Tessery and "
+                       "Vantor.\r\n"));
+}
+
+TEST(NamesHeader, WrittenHeadersReadBackWithTheirTail) {
+    std::mt19937 engine(11);
+    auto random_below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(engine); };
+    const std::string tails[] = {"", "\r\n#define LATER 3\r\n", "int x;", "\n\n", " x 5\r\n"};
+    for (int round = 0; round < 20; ++round) {
+        auto names = std::make_unique<TileNameTable>();
+        for (int i = random_below(300); i > 0; --i) {
+            TileName& slot   = (*names)[random_below(k_tile_count)];
+            const int length = 1 + random_below(k_name_characters);
+            slot             = {};
+            for (int k = 0; k < length; ++k) {
+                slot[k] = static_cast<char>(33 + random_below(223));
+            }
+        }
+        const std::string& tail = tails[round % std::size(tails)];
+        const auto header       = serialize_names_header(*names, bytes_of(tail));
+        auto back               = std::make_unique<TileNameTable>();
+        const size_t stopped    = parse_names_header(header, *back);
+        EXPECT_EQ(named(*back), named(*names)) << round;
+        EXPECT_EQ(std::string(header.begin() + static_cast<std::ptrdiff_t>(stopped), header.end()),
+                  tail)
+            << round;
+    }
+}
+
+// ---------------------------------------------------------------- the file
+
+struct NamesFile {
+    test::TempDir dir;
+    HeadlessPlatform platform;
+    std::unique_ptr<Editor> ed = std::make_unique<Editor>(platform, dir.str());
+};
+
+TEST(NamesFile, ReadAtStartUpWithTheTailKept) {
+    NamesFile f;
+    test::write_text(f.dir / "NAMES.H", k_comment + "#define A 1\r\n\r\nrest");
+    read_names_header(*f.ed);
+    EXPECT_EQ(named(f.ed->tiles.name), (std::map<int, std::string>{{1, "A"}}));
+    EXPECT_EQ(f.ed->names_header.kept_tail, bytes_of("\r\nrest"));
+}
+
+TEST(NamesFile, MissingOrWriteProtectedHeaderGivesNoNames) {
+    NamesFile f;
+    read_names_header(*f.ed);
+    EXPECT_TRUE(named(f.ed->tiles.name).empty());
+
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root may write any file";
+    }
+    test::write_text(f.dir / "names.h", "#define A 1\r\n");
+    chmod((f.dir / "names.h").c_str(), 0444);
+    read_names_header(*f.ed);
+    EXPECT_TRUE(named(f.ed->tiles.name).empty());
+}
+
+TEST(NamesFile, WrittenOnlyWhenTheNamesChanged) {
+    NamesFile f;
+    const std::string old = "#define OLD 2\r\n\r\nkept\r\n";
+    test::write_text(f.dir / "names.h", old);
+    read_names_header(*f.ed);
+    f.ed->tiles.name[7] = {'N', 'E', 'W'};
+    EXPECT_TRUE(write_names_header(*f.ed));
+    EXPECT_EQ(test::read_file(f.dir / "names.h"), bytes_of(old));
+
+    f.ed->names_changed = true;
+    f.ed->fs.change_directory("/");
+    EXPECT_TRUE(write_names_header(*f.ed));
+    EXPECT_FALSE(f.ed->names_changed);
+    EXPECT_EQ(test::read_file(f.dir / "names.h"),
+              bytes_of(k_comment + "#define OLD 2\r\n#define NEW 7\r\n\r\nkept\r\n"));
+    EXPECT_EQ(f.ed->fs.current(), f.ed->fs.home());
+}
+
+TEST(NamesFile, AFailedWriteKeepsTheOldFileAndTheFlag) {
+    NamesFile f;
+    // A directory where the header would go: it cannot be replaced.
+    std::filesystem::create_directory(f.dir / "names.h");
+    f.ed->tiles.name[3] = {'X'};
+    f.ed->names_changed = true;
+    EXPECT_FALSE(write_names_header(*f.ed));
+    EXPECT_TRUE(f.ed->names_changed);
+    EXPECT_TRUE(std::filesystem::is_directory(f.dir / "names.h"));
+}
+
+} // namespace
