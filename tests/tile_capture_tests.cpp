@@ -197,8 +197,8 @@ TEST_F(TileCaptureTest, TileWithNoColumnsOrNoRowsHasNoImageData) {
 
         std::string name = "capt0000.pcx";
         ASSERT_TRUE(tessery::load_picture(ed, name));
-        EXPECT_EQ(ed.import.picture_width, c.width);
-        EXPECT_EQ(ed.import.picture_height, c.height);
+        EXPECT_EQ(ed.import.picture.width, c.width);
+        EXPECT_EQ(ed.import.picture.height, c.height);
         EXPECT_EQ(tessery::surface_pixel(ed, 0, 0), 0);
         EXPECT_EQ(ed.import.picture_palette, dac);
     }
@@ -334,8 +334,8 @@ TEST_F(TileCaptureTest, CaptureReadsBackThroughThePcxReader) {
         ed.vga.load_palette(other.data());
         std::string name = "capt0000.pcx";
         ASSERT_TRUE(tessery::load_picture(ed, name));
-        EXPECT_EQ(ed.import.picture_width, width);
-        EXPECT_EQ(ed.import.picture_height, height);
+        EXPECT_EQ(ed.import.picture.width, width);
+        EXPECT_EQ(ed.import.picture.height, height);
         for (int y = 0; y < 256; ++y) {
             for (int x = 0; x < 1024; ++x) {
                 int want = x < width && y < height ? pixel(x, y) : 0;
