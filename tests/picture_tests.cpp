@@ -5,6 +5,7 @@
 // are checked. Fixtures are built byte by byte from the file formats
 // (picture_files.h); a second set comes from ImageMagick's encoder.
 
+#include "editor_fixture.h"
 #include "import/picture.h"
 #include "picture_files.h"
 #include "platform/headless_platform.h"
@@ -48,7 +49,7 @@ Palette dac_after(const Palette& before, const std::vector<uint8_t>& file_rgb) {
     return out;
 }
 
-class PictureTest : public ::testing::Test {
+class PictureTest : public ::testing::Test, public test::EditorFixture {
   protected:
     void SetUp() override {
         // A DAC of known contents to tell untouched entries from written ones,
@@ -96,9 +97,6 @@ class PictureTest : public ::testing::Test {
         EXPECT_EQ(ed.import.picture.height, height);
     }
 
-    test::TempDir dir;
-    HeadlessPlatform platform;
-    Editor ed{platform, dir.str()};
     Palette before{};
 };
 

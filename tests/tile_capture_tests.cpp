@@ -1,6 +1,7 @@
 // Saving the edited tile as the next captNNNN.pcx: the file byte for byte,
 // the numbering, the refusals, and reading the file back.
 
+#include "editor_fixture.h"
 #include "import/picture.h"
 #include "import/tile_capture.h"
 #include "platform/headless_platform.h"
@@ -64,7 +65,7 @@ std::vector<uint8_t> trailer(const Palette& dac) {
     return b.data;
 }
 
-class TileCaptureTest : public ::testing::Test {
+class TileCaptureTest : public ::testing::Test, public test::BasicEditorFixture<GateLog> {
   protected:
     void SetUp() override {
         test::give_status_line(ed);
@@ -93,9 +94,6 @@ class TileCaptureTest : public ::testing::Test {
 
     void touch(const std::string& name) { test::write_file(dir / name, {0x55}); }
 
-    test::TempDir dir;
-    GateLog platform;
-    Editor ed{platform, dir.str()};
     Palette dac{};
 };
 

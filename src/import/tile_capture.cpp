@@ -102,10 +102,11 @@ bool tile_capture(Editor& ed) {
     return true;
 }
 
-void capture_command(Editor& ed) {
+KeyUse capture_command(Editor& ed) {
     hide_cursor(ed);
     tile_capture(ed);
     show_cursor(ed);
+    return KeyUse::passed;
 }
 
 } // namespace tessery

@@ -141,10 +141,6 @@ struct Editor {
     uint8_t current_colour = 0;
     bool trail_mode        = false;
 
-    // The main loop's key variable: the key being handed along the dispatch
-    // chain, key::k_consumed once a command has used it.
-    uint8_t key = 0;
-
     // The last mouse motion and buttons read by the mouse poll.
     int mouse_dx           = 0;
     int mouse_dy           = 0;
