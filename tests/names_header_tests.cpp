@@ -251,3 +251,176 @@ TEST(NamesFile, AFailedWriteKeepsTheOldFileAndTheFlag) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- the name editor
+
+namespace {
+
+// palette.dm1 whose interface colours are easy to tell apart: background 1,
+// text 2, status text 3, status background 5, every other colour white.
+std::vector<uint8_t> plain_palette() {
+    test::Bytes b;
+    for (int c = 0; c < 256; ++c) {
+        switch (c) {
+            case 1:
+                b.u8(0).u8(0).u8(0);
+                break;
+            case 2:
+                b.u8(48).u8(48).u8(48);
+                break;
+            case 3:
+                b.u8(48).u8(48).u8(50);
+                break;
+            case 5:
+                b.u8(32).u8(16).u8(12);
+                break;
+            case 6:
+                b.u8(32).u8(63).u8(32);
+                break;
+            default:
+                b.u8(63).u8(63).u8(63);
+                break;
+        }
+    }
+    b.repeat(0, 8192);
+    return b.data;
+}
+
+// tables.dm1 with every glyph but the space a solid block.
+std::vector<uint8_t> block_font_tables() {
+    std::vector<uint8_t> tables(6400, 0);
+    for (int c = 33; c < 128; ++c) {
+        for (int row = 0; row < 8; ++row) {
+            tables[5376 + 8 * c + row] = 0xFF;
+        }
+    }
+    return tables;
+}
+
+// Status text pixels (colour 3) of the status line (display rows 8 to 15,
+// columns 0 to 223, scan lines 384 to 399): 128 for every character but a
+// space.
+int status_text_pixels(const test::Shot& shot) {
+    int n = 0;
+    for (int y = 384; y < 400; ++y) {
+        for (int x = 0; x < 224; ++x) {
+            n += shot.at(x, y) == 3;
+        }
+    }
+    return n;
+}
+
+struct NamesScenario {
+    test::TempDir dir;
+    NamesScenario() {
+        test::write_file(dir / "palette.dm1", plain_palette());
+        test::write_file(dir / "tables.dm1", block_font_tables());
+    }
+    test::RunResult run(std::string_view script) { return test::run_script(dir.path(), script); }
+    std::string header() {
+        const auto bytes = test::read_file(dir / "names.h");
+        return {bytes.begin(), bytes.end()};
+    }
+    test::Shot shot(std::string_view name) {
+        return test::read_shot(dir / "shots" / (std::string(name) + ".png"));
+    }
+};
+
+TEST(NameEditor, SeventeenCharactersKeepSixteen) {
+    NamesScenario s;
+    const auto r = s.run("Space \"n\" shot:asked \"ABCDEFGHIJKLMNOPQ\" shot:typed Enter shot:named "
+                         "Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(s.header(), k_comment + "#define ABCDEFGHIJKLMNOP 0\r\n");
+    // "Name: _", "Name: " with the 16 characters and "_", then "Name: " and
+    // the name without it.
+    EXPECT_EQ(status_text_pixels(s.shot("asked")), 6 * 128);
+    EXPECT_EQ(status_text_pixels(s.shot("typed")), (5 + 16 + 1) * 128);
+    EXPECT_EQ(status_text_pixels(s.shot("named")), (5 + 16) * 128);
+}
+
+TEST(NameEditor, KeysOfTheLine) {
+    struct Case {
+        std::string_view what;
+        std::string_view keys; // after "n" on tile 0
+        std::string header;
+    };
+    const Case cases[] = {
+        // The 0 of an extended key is ignored, its scan code (0x48, "H")
+        // appended like a character.
+        {"Up appends H", "\"AB\" Up Enter", k_comment + "#define ABH 0\r\n"},
+        {"space and control keys are ignored", "\"A B\" Tab code:3 code:127 Enter",
+         k_comment + "#define AB\x7F 0\r\n"},
+        {"Backspace removes the last character", "\"ABC\" Backspace \"D\" Enter",
+         k_comment + "#define ABD 0\r\n"},
+        {"Backspace on an empty line", "Backspace Backspace \"Q\" Enter",
+         k_comment + "#define Q 0\r\n"},
+        {"bytes above 127", "code:196 code:255 Enter", k_comment + "#define \xC4\xFF 0\r\n"},
+    };
+    for (const Case& c : cases) {
+        NamesScenario s;
+        const auto r = s.run("Space \"n\" " + std::string(c.keys) + " Esc \"y\"");
+        ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+        EXPECT_EQ(s.header(), c.header) << c.what;
+    }
+}
+
+TEST(NameEditor, AnEmptyNameRemovesTheLine) {
+    NamesScenario s;
+    test::write_text(s.dir / "names.h", k_comment + "#define OLD 0\r\n#define KEEP 1\r\n");
+    // Esc after the names are written would leave the quit question
+    // unanswered and the script would end: Enter and Esc in the editor are
+    // consumed.
+    const auto r = s.run("Space \"n\" Backspace Backspace Backspace shot:emptied Enter "
+                         "shot:unnamed Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(s.header(), k_comment + "#define KEEP 1\r\n");
+    EXPECT_EQ(status_text_pixels(s.shot("emptied")), 6 * 128);
+    // No name: the status line is cleared.
+    EXPECT_EQ(status_text_pixels(s.shot("unnamed")), 0);
+}
+
+TEST(NameEditor, EscKeepsTheOldNameAndTheFileUntouched) {
+    NamesScenario s;
+    // Not in the written form: a rewrite would show.
+    const std::string old = "#define   OLD 0\r\n#define DOOR 1\r\n";
+    test::write_text(s.dir / "names.h", old);
+    const auto r = s.run("Space PgDn \"n\" Backspace \"X\" Esc shot:kept Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(s.header(), old);
+    // "Name: DOOR" shows again after the cancel.
+    EXPECT_EQ(status_text_pixels(s.shot("kept")), (5 + 4) * 128);
+}
+
+TEST(NameEditor, NamesSurviveARestartWithTheUnreadTail) {
+    NamesScenario s;
+    const std::string tail = "\r\n// by hand\r\n#define LATER 7\r\n";
+    test::write_text(s.dir / "names.h", "#define WALL 1\r\n" + tail);
+    auto r = s.run("Space \"g3\" Enter \"nDOOR\" Enter Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(s.header(), k_comment + "#define WALL 1\r\n#define DOOR 3\r\n" + tail);
+    // The goto prompt starts from the current tile's number.
+    r = s.run("Space shot:tile0 PgDn shot:tile1 \"g\" Backspace \"3\" Enter shot:tile3 Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Tile 0 has no name; tile 1 shows "WALL", tile 3 "DOOR". The header
+    // was not changed, so it was not written again.
+    EXPECT_EQ(status_text_pixels(s.shot("tile0")), 0);
+    EXPECT_EQ(status_text_pixels(s.shot("tile1")), 4 * 128);
+    EXPECT_EQ(status_text_pixels(s.shot("tile3")), 4 * 128);
+    EXPECT_EQ(s.header(), k_comment + "#define WALL 1\r\n#define DOOR 3\r\n" + tail);
+}
+
+TEST(NameEditor, AHeaderThatCannotBeWrittenAsksOnceMore) {
+    NamesScenario s;
+    // A directory where names.h would go: it is not read and cannot be
+    // replaced.
+    std::filesystem::create_directory(s.dir / "names.h");
+    test::write_file(s.dir / "names.h" / "keep", {1});
+    const auto r = s.run("Space \"nWALL\" Enter Esc \"y\" shot:warned Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // "Not saved! Esc Y to quit": 24 characters, five of them spaces.
+    EXPECT_EQ(status_text_pixels(s.shot("warned")), 19 * 128);
+    EXPECT_TRUE(std::filesystem::is_directory(s.dir / "names.h"));
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 //   bits 28-31  not the animation's; kept by everything here
 
 #include "screen/editor.h"
+#include "screen/key_bindings.h"
 
 #include <cstdint>
 
@@ -72,5 +73,22 @@ uint32_t with_offsets_stepped(uint32_t attribute, int dx, int dy);
 uint32_t with_offsets_followed(uint32_t attribute, int half_dx, int half_dy);
 // "/" and "?": both offsets 0.
 uint32_t with_offsets_cleared(uint32_t attribute);
+
+// The commands. "+" and "-" change the current tile's word, mark the tile
+// edited and redraw the view, whether or not the word changed.
+KeyUse one_frame_more(Editor& ed); // +
+KeyUse one_frame_less(Editor& ed); // -
+
+// "a": plays the animation of the current tile until Enter (which keeps the
+// speed tried) or Esc (which leaves the word as it was). The edit buffer is
+// stored first and filled from the current tile again after, since it holds
+// the frames meanwhile. Nothing happens for a tile without animation, nor
+// when the store fails (its changes would be lost with the frames).
+KeyUse animation_preview(Editor& ed);
+
+// Grave accent or "~": moves the picture against the cross at the centre of
+// the 320 by 200 screen until Enter, grave accent or "~" (which keep the new
+// centre) or Esc (which puts the word back). Only for tiles up to 320 by 200.
+KeyUse centre_offsets(Editor& ed);
 
 } // namespace tessery

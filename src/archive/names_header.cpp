@@ -1,8 +1,12 @@
 #include "archive/names_header.h"
 
 #include "formats/names_header.h"
+#include "platform/keys.h"
 #include "screen/display.h"
+#include "screen/keyboard.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace tessery {
@@ -10,6 +14,50 @@ namespace tessery {
 namespace {
 
 constexpr const char* k_names_file = "names.h";
+
+std::string name_of(const TileName& slot) {
+    return std::string(slot.data(), strnlen(slot.data(), k_name_characters));
+}
+
+// The line being typed.
+struct NameEntry {
+    std::string line;
+    bool accepted = false;
+};
+
+KeyUse append_character(NameEntry& entry, KeyPress k) {
+    if (k.code > key::k_space && entry.line.size() < k_name_characters) {
+        entry.line.push_back(static_cast<char>(k.code));
+    }
+    return KeyUse::consumed;
+}
+
+KeyUse remove_character(NameEntry& entry, KeyPress) {
+    if (!entry.line.empty()) {
+        entry.line.pop_back();
+    }
+    return KeyUse::consumed;
+}
+
+KeyUse accept_name(NameEntry& entry, KeyPress) {
+    entry.accepted = true;
+    return KeyUse::finished;
+}
+
+KeyUse cancel_name(NameEntry&, KeyPress) {
+    return KeyUse::finished;
+}
+
+// Space and the control keys other than these are in no row.
+// clang-format off
+constexpr KeyBinding<NameEntry, KeyPress> k_name_keys[] = {
+    {"a key above 32",          ordinary_range(key::k_space + 1, 255), append_character},
+    {"an extended key's scan code", any_extended_key(),               append_character},
+    {"Backspace",               ordinary_keys({key::k_backspace}),     remove_character},
+    {"Enter",                   ordinary_keys({key::k_enter}),         accept_name},
+    {"Esc",                     ordinary_keys({key::k_esc}),           cancel_name},
+};
+// clang-format on
 
 } // namespace
 
@@ -44,6 +92,28 @@ bool write_names_header(Editor& ed) {
     }
     ed.names_changed = false;
     return true;
+}
+
+} // namespace tessery
+
+namespace tessery {
+
+KeyUse name_tile(Editor& ed) {
+    TileName& slot = ed.tiles.name[ed.current_tile];
+    NameEntry entry{name_of(slot)};
+    do {
+        show_status(ed, "Name: " + entry.line + "_");
+    } while (dispatch_key(k_name_keys, entry, read_key_press(ed)) != KeyUse::finished);
+    if (entry.accepted) {
+        slot.fill('\0');
+        std::memcpy(slot.data(), entry.line.data(), entry.line.size());
+        ed.names_changed = true;
+    }
+    clear_status_line(ed, ed.colours.status_background);
+    if (slot[0] != '\0') {
+        show_status(ed, "Name: " + name_of(slot));
+    }
+    return KeyUse::consumed;
 }
 
 } // namespace tessery

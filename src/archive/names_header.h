@@ -3,6 +3,7 @@
 // The names header names.h: the tile names the engine's map editor reads too.
 
 #include "screen/editor.h"
+#include "screen/key_bindings.h"
 
 namespace tessery {
 
@@ -16,5 +17,16 @@ void read_names_header(Editor& ed);
 // read kept after the names. False, with the status line saying so and the
 // flag still set, when it could not be written.
 bool write_names_header(Editor& ed);
+
+// The name editor (n, N): "Name: " with the current tile's name and an
+// underscore on the status line; a key above 32 is appended while the name
+// is shorter than 16 characters, Backspace removes the last one, every other
+// key is ignored. An extended key arrives as 0 and its scan code: the 0 is
+// ignored and the scan code, above 32 as every one of them is, is appended
+// like a character (the Up arrow gives "H"). Enter makes the line the name
+// (an empty one removes it) and sets the names changed flag; Esc leaves the
+// name as it was. Then the status line shows "Name: " and the name, if the
+// tile has one.
+KeyUse name_tile(Editor& ed);
 
 } // namespace tessery
