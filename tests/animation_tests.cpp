@@ -2,13 +2,16 @@
 // of the three kinds, the preview's speed limits and the offsets' bytes.
 
 #include "app/animation.h"
+#include "archive_builder.h"
 #include "editor_fixture.h"
-#include "painter_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace tessery;
@@ -169,7 +172,7 @@ namespace {
 using test::ArchiveTile;
 
 // A solid tile of one colour.
-ArchiveTile solid(int16_t width, int16_t height, uint8_t colour, uint32_t attribute) {
+ArchiveTile solid(int width, int height, uint8_t colour, uint32_t attribute) {
     ArchiveTile t;
     t.width     = width;
     t.height    = height;
@@ -182,7 +185,13 @@ ArchiveTile solid(int16_t width, int16_t height, uint8_t colour, uint32_t attrib
 // tiles from 0 on, showing tile 0 on the edit screen.
 struct Animated : test::EditorFixture {
     explicit Animated(const std::vector<ArchiveTile>& tiles) {
-        test::write_file(dir / "tiles000.art", test::archive_bytes(1, 0, tiles));
+        std::map<int, ArchiveTile> numbered;
+        for (size_t t = 0; t < tiles.size(); ++t) {
+            numbered[static_cast<int>(t)] = tiles[t];
+        }
+        test::write_file(
+            dir / "tiles000.art",
+            test::archive_bytes(0, static_cast<int32_t>(tiles.size()) - 1, 1, numbered));
         show_screen();
         open_archives();
         fill_edit_buffer(ed, 0);
@@ -468,7 +477,7 @@ constexpr uint8_t k_text       = 2;
 // 2 in colour 11; speed 5 (a frame every 32 ticks, about a quarter second).
 struct AnimatedArt {
     test::TempDir dir;
-    std::vector<ArchiveTile> tiles = std::vector<ArchiveTile>(k_tile_count);
+    std::map<int, ArchiveTile> tiles;
     std::vector<uint8_t> archive;
 
     AnimatedArt() {
@@ -480,7 +489,7 @@ struct AnimatedArt {
         tiles[6142]          = solid(4, 4, 10, k_speed_5 | 2u << 6 | 3);
         tiles[6143]          = solid(6, 2, 11, 0);
         // One more than the highest tile below 4096 of 2 pixels or more.
-        archive = test::archive_bytes(104, 0, tiles);
+        archive = test::archive_bytes(0, k_tile_count - 1, 104, tiles);
         test::write_file(dir / "tiles000.art", archive);
         test::write_file(dir / "palette.dm1", plain_palette());
     }
@@ -494,7 +503,7 @@ struct AnimatedArt {
     std::vector<uint8_t> archive_with(int t, uint32_t attribute) {
         auto changed         = tiles;
         changed[t].attribute = attribute;
-        return test::archive_bytes(104, 0, changed);
+        return test::archive_bytes(0, k_tile_count - 1, 104, changed);
     }
 };
 
