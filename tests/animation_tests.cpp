@@ -332,6 +332,16 @@ TEST(Preview, UnstoredChangesAreAskedForFirst) {
     }
 }
 
+TEST(Preview, TheCursorStaysWhereItWas) {
+    // A frame smaller than the tile would have pulled the cursor inside it.
+    Animated a({solid(8, 8, 20, 2u << 6 | 1), solid(2, 2, 21, 0)});
+    a.cursor(6, 5);
+    a.platform.set_ticks_per_retrace(1);
+    a.keys({'a', 'x', 'x', 'x', key::k_esc});
+    EXPECT_EQ(a.ed.view.cursor_x, 6);
+    EXPECT_EQ(a.ed.view.cursor_y, 5);
+}
+
 TEST(Preview, AStoreThatFailsKeepsTheChanges) {
     Animated a({solid(4, 4, 20, 2u << 6 | 1), solid(4, 4, 21, 0)});
     // No room in the pool for a larger tile: the store cannot be made.

@@ -310,6 +310,8 @@ KeyUse animation_preview(Editor& ed) {
         return KeyUse::consumed;
     }
     show_status(ed, "Use +/- to change speed");
+    const int cursor_x = ed.view.cursor_x;
+    const int cursor_y = ed.view.cursor_y;
 
     // The tick: there is no interrupt to count here, so the platform counts
     // the ticks of the timer as programmed, and the preview's tick counter
@@ -346,6 +348,10 @@ KeyUse animation_preview(Editor& ed) {
 
     clear_view_band(ed, ed.colours.background);
     clear_status_line(ed, ed.colours.status_background);
+    // Each fill kept the cursor inside its frame; watching the animation
+    // leaves it where it was on the tile.
+    ed.view.cursor_x = cursor_x;
+    ed.view.cursor_y = cursor_y;
     fill_edit_buffer(ed, tile);
     redraw_view(ed);
     if (preview.accepted) {

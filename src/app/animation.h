@@ -82,8 +82,10 @@ KeyUse one_frame_less(Editor& ed); // -
 // "a": plays the animation of the current tile until Enter (which keeps the
 // speed tried) or Esc (which leaves the word as it was). The edit buffer is
 // stored first and filled from the current tile again after, since it holds
-// the frames meanwhile. Nothing happens for a tile without animation, nor
-// when the store fails (its changes would be lost with the frames).
+// the frames meanwhile; the cursor stays where it was. Frames are filled
+// from the archive in memory, so a frame of another archive shows as an
+// empty tile. Nothing happens for a tile without animation, nor when the
+// store fails (its changes would be lost with the frames).
 KeyUse animation_preview(Editor& ed);
 
 // Grave accent or "~": moves the picture against the cross at the centre of
