@@ -48,7 +48,10 @@ KeyUse cancel_name(NameEntry&, KeyPress) {
     return KeyUse::finished;
 }
 
-// Space and the control keys other than these are in no row.
+// Space and the control keys other than these are in no row. The BIOS gives
+// an extended key as a 0, which is no character, and then its scan code,
+// which is taken as the next key: so the scan code is typed (every scan code
+// the keyboard gives for an extended key is above 32).
 // clang-format off
 constexpr KeyBinding<NameEntry, KeyPress> k_name_keys[] = {
     {"a key above 32",          ordinary_range(key::k_space + 1, 255), append_character},
@@ -93,10 +96,6 @@ bool write_names_header(Editor& ed) {
     ed.names_changed = false;
     return true;
 }
-
-} // namespace tessery
-
-namespace tessery {
 
 KeyUse name_tile(Editor& ed) {
     TileName& slot = ed.tiles.name[ed.current_tile];
