@@ -50,8 +50,9 @@ KeyUse cancel_name(NameEntry&, KeyPress) {
 
 // Space and the control keys other than these are in no row. The BIOS gives
 // an extended key as a 0, which is no character, and then its scan code,
-// which is taken as the next key: so the scan code is typed (every scan code
-// the keyboard gives for an extended key is above 32).
+// which the line takes as the next key: a scan code above 32 (an arrow's,
+// say) is typed like a character, one of 32 or below (Alt-R's) is ignored,
+// never taken for Backspace, Enter or Esc.
 // clang-format off
 constexpr KeyBinding<NameEntry, KeyPress> k_name_keys[] = {
     {"a key above 32",          ordinary_range(key::k_space + 1, 255), append_character},
