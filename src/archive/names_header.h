@@ -22,8 +22,8 @@ bool write_names_header(Editor& ed);
 // underscore on the status line; a key above 32 is appended while the name
 // is shorter than 16 characters, Backspace removes the last one, every other
 // key is ignored. An extended key arrives as 0 and its scan code: the 0 is
-// ignored and the scan code, above 32 as every one of them is, is appended
-// like a character (the Up arrow gives "H"). Enter makes the line the name
+// ignored and a scan code above 32 is appended like a character (the Up
+// arrow gives "H"). Enter makes the line the name
 // (an empty one removes it) and sets the names changed flag; Esc leaves the
 // name as it was. Then the status line shows "Name: " and the name, if the
 // tile has one.
