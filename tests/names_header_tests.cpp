@@ -349,6 +349,9 @@ TEST(NameEditor, KeysOfTheLine) {
         // The 0 of an extended key is ignored, its scan code (0x48, "H")
         // appended like a character.
         {"Up appends H", "\"AB\" Up Enter", k_comment + "#define ABH 0\r\n"},
+        // Scan codes 0x13 and 0x20 are not above 32; 27 is no Esc here.
+        {"Alt-R, Alt-D and ext:27 are ignored", "\"A\" Alt-R Alt-D ext:27 \"B\" Enter",
+         k_comment + "#define AB 0\r\n"},
         {"space and control keys are ignored", "\"A B\" Tab code:3 code:127 Enter",
          k_comment + "#define AB\x7F 0\r\n"},
         {"Backspace removes the last character", "\"ABC\" Backspace \"D\" Enter",
