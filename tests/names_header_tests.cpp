@@ -207,11 +207,15 @@ TEST(NamesFile, ReadAtStartUpWithTheTailKept) {
     EXPECT_EQ(f.ed->names_header.kept_tail, bytes_of("\r\nrest"));
 }
 
-TEST(NamesFile, MissingOrWriteProtectedHeaderGivesNoNames) {
+TEST(NamesFile, MissingHeaderGivesNoNames) {
     NamesFile f;
     read_names_header(*f.ed);
     EXPECT_TRUE(named(f.ed->tiles.name).empty());
+    EXPECT_TRUE(f.ed->names_header.kept_tail.empty());
+}
 
+TEST(NamesFile, WriteProtectedHeaderGivesNoNames) {
+    NamesFile f;
     if (geteuid() == 0) {
         GTEST_SKIP() << "root may write any file";
     }
