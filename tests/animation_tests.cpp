@@ -448,36 +448,6 @@ TEST(CentreMode, OnlyTilesThatFitTheScreen) {
 
 namespace {
 
-// palette.dm1 whose interface colours are easy to tell apart: background 1,
-// text 2, status text 3, status background 5, every other colour white.
-std::vector<uint8_t> plain_palette() {
-    test::Bytes b;
-    for (int c = 0; c < 256; ++c) {
-        switch (c) {
-            case 1:
-                b.u8(0).u8(0).u8(0);
-                break;
-            case 2:
-                b.u8(48).u8(48).u8(48);
-                break;
-            case 3:
-                b.u8(48).u8(48).u8(50);
-                break;
-            case 5:
-                b.u8(32).u8(16).u8(12);
-                break;
-            case 6:
-                b.u8(32).u8(63).u8(32);
-                break;
-            default:
-                b.u8(63).u8(63).u8(63);
-                break;
-        }
-    }
-    b.repeat(0, 8192);
-    return b.data;
-}
-
 constexpr uint8_t k_background = 1;
 constexpr uint8_t k_text       = 2;
 
@@ -501,7 +471,7 @@ struct AnimatedArt {
         // One more than the highest tile below 4096 of 2 pixels or more.
         archive = test::archive_bytes(0, k_tile_count - 1, 104, tiles);
         test::write_file(dir / "tiles000.art", archive);
-        test::write_file(dir / "palette.dm1", plain_palette());
+        test::write_file(dir / "palette.dm1", test::interface_palette());
     }
     test::RunResult run(std::string_view script) { return test::run_script(dir.path(), script); }
     test::Shot shot(std::string_view name) {

@@ -260,47 +260,6 @@ TEST(NamesFile, AFailedWriteKeepsTheOldFileAndTheFlag) {
 
 namespace {
 
-// palette.dm1 whose interface colours are easy to tell apart: background 1,
-// text 2, status text 3, status background 5, every other colour white.
-std::vector<uint8_t> plain_palette() {
-    test::Bytes b;
-    for (int c = 0; c < 256; ++c) {
-        switch (c) {
-            case 1:
-                b.u8(0).u8(0).u8(0);
-                break;
-            case 2:
-                b.u8(48).u8(48).u8(48);
-                break;
-            case 3:
-                b.u8(48).u8(48).u8(50);
-                break;
-            case 5:
-                b.u8(32).u8(16).u8(12);
-                break;
-            case 6:
-                b.u8(32).u8(63).u8(32);
-                break;
-            default:
-                b.u8(63).u8(63).u8(63);
-                break;
-        }
-    }
-    b.repeat(0, 8192);
-    return b.data;
-}
-
-// tables.dm1 with every glyph but the space a solid block.
-std::vector<uint8_t> block_font_tables() {
-    std::vector<uint8_t> tables(6400, 0);
-    for (int c = 33; c < 128; ++c) {
-        for (int row = 0; row < 8; ++row) {
-            tables[5376 + 8 * c + row] = 0xFF;
-        }
-    }
-    return tables;
-}
-
 // Status text pixels (colour 3) of the status line (display rows 8 to 15,
 // columns 0 to 223, scan lines 384 to 399): 128 for every character but a
 // space.
@@ -317,8 +276,8 @@ int status_text_pixels(const test::Shot& shot) {
 struct NamesScenario {
     test::TempDir dir;
     NamesScenario() {
-        test::write_file(dir / "palette.dm1", plain_palette());
-        test::write_file(dir / "tables.dm1", block_font_tables());
+        test::write_file(dir / "palette.dm1", test::interface_palette());
+        test::write_file(dir / "tables.dm1", test::block_font_tables());
     }
     test::RunResult run(std::string_view script) { return test::run_script(dir.path(), script); }
     std::string header() {
