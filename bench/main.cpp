@@ -94,7 +94,7 @@ class TableReporter : public benchmark::BenchmarkReporter {
         std::string met_text     = "-";
         if (goal > 0) {
             char text[32];
-            std::snprintf(text, sizeof text, "<= %.2f", goal);
+            std::snprintf(text, sizeof text, "<= %g", goal);
             goal_text      = text;
             const bool met = ratio <= goal;
             met_text       = met ? "yes" : "NO";
@@ -105,7 +105,7 @@ class TableReporter : public benchmark::BenchmarkReporter {
         const auto readable = counter(run, "in_bytes") != 0 ? readable_bytes : readable_time;
         char ratio_text[32] = "-";
         if (baseline_ns > 0) {
-            std::snprintf(ratio_text, sizeof ratio_text, ratio < 10 ? "%.3f" : "%.1f", ratio);
+            std::snprintf(ratio_text, sizeof ratio_text, "%.3g", ratio);
         }
         std::printf("%-46s %10s  %-40s %10s %8s %8s  %s\n", name.c_str(), readable(time_ns).c_str(),
                     baseline.empty() ? "-" : baseline.c_str(),

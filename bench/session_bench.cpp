@@ -2,7 +2,9 @@
 // demo art and quits at once (Enter, Esc, "y"), against `tessery --version`
 // run in the same way, which loads the same program and libraries and does
 // nothing else; and the session's peak memory against the 12 MiB it is to
-// stay under. The demo art set is made fresh by the demo art tool.
+// stay under. The demo art set is made fresh by the demo art tool. And the
+// editor idle in its real window for 10 seconds, as the window test
+// measures it (tests/window_idle.sh, under Xvfb), against a whole core.
 
 #include "bench_support.h"
 
@@ -108,7 +110,33 @@ void bm_start_and_quit_peak_memory(benchmark::State& state) {
     state.counters["in_bytes"] = 1;
 }
 
+// The window test prints its figures into a report file: the share of a
+// core in percent and the wake-ups a second.
+void bm_idle_window(benchmark::State& state) {
+    bench::describe(state, "idle editor in its window, 10 s", "one core", 0.003);
+    Session session;
+    const std::string report = session.dir + "/idle.txt";
+    double percent           = -1;
+    double wakeups           = 0;
+    for (auto _ : state) {
+        long peak = 0;
+        if (!run({"/bin/bash", TESSERY_SOURCE_DIR "/tests/window_idle.sh", TESSERY_EXECUTABLE,
+                  TESSERY_MAKE_DEMO_ART, TESSERY_WINDOW_PROBE, report},
+                 session.dir, peak) ||
+            !(std::ifstream(report) >> percent >> wakeups)) {
+            state.SkipWithError("the window test did not run (it needs Xvfb and xdotool)");
+            return;
+        }
+    }
+    char operation[96];
+    std::snprintf(operation, sizeof operation, "idle editor in its window, 10 s, %.0f wakes/s",
+                  wakeups);
+    bench::describe(state, operation, "one core", 0.003);
+    bench::report_ratio(state, percent / 100 * 10e9, 10e9);
+}
+
 } // namespace
 
+BENCHMARK(bm_idle_window)->Unit(benchmark::kSecond)->Iterations(1);
 BENCHMARK(bm_start_and_quit)->Unit(benchmark::kMillisecond)->Iterations(41);
 BENCHMARK(bm_start_and_quit_peak_memory)->Iterations(3);

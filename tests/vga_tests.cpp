@@ -241,6 +241,50 @@ TEST(VgaDac, WholePaletteTransfersLeaveTheDacAsPortTransfersDo) {
     EXPECT_EQ(whole.in(vga_port::k_dac_data), ports.in(vga_port::k_dac_data));
 }
 
+// The change count moves with everything that can alter the composed
+// picture and stands still for what only reads, so that a front end that
+// skips composing while it stands still never shows a stale picture.
+TEST(VgaChanges, EveryWriteMovesTheCountAndReadsDoNot) {
+    std::array<uint8_t, 768> rgb{};
+    std::array<uint8_t, 1024> font{};
+    struct Case {
+        const char* name;
+        void (*change)(Vga&, std::array<uint8_t, 768>&, std::array<uint8_t, 1024>&);
+    };
+    const Case cases[] = {
+        {"mode set", [](Vga& v, auto&, auto&) { v.set_mode(0x13); }},
+        {"byte", [](Vga& v, auto&, auto&) { v.write_byte(10, 7); }},
+        {"word", [](Vga& v, auto&, auto&) { v.write_word32(10, 0x01020304); }},
+        {"fill", [](Vga& v, auto&, auto&) { v.fill(0, 9, 100); }},
+        {"plane", [](Vga& v, auto&, auto&) { v.plane(2)[5] = 1; }},
+        {"port", [](Vga& v, auto&, auto&) { v.out(vga_port::k_dac_pel_mask, 0x0F); }},
+        {"register",
+         [](Vga& v, auto&, auto&) { v.write_register(vga_port::k_crtc_index, 0x0C, 0x10); }},
+        {"palette", [](Vga& v, auto& p, auto&) { v.load_palette(p.data()); }},
+        {"teletype", [](Vga& v, auto&, auto&) { v.teletype("x"); }},
+        {"text cell", [](Vga& v, auto&, auto&) { v.write_text_cell(1, 1, 'a', 7); }},
+        {"font", [](Vga& v, auto&, auto& f) { v.set_text_font(f.data()); }},
+    };
+    for (const Case& c : cases) {
+        Vga vga;
+        const uint64_t before = vga.changes();
+        c.change(vga, rgb, font);
+        EXPECT_NE(vga.changes(), before) << c.name;
+    }
+
+    Vga vga;
+    vga.set_mode(0x13);
+    const uint64_t before = vga.changes();
+    const Frame frame     = vga.compose();
+    vga.read_byte(10);
+    vga.in(vga_port::k_input_status);
+    vga.in(vga_port::k_dac_data);
+    vga.read_palette(rgb.data());
+    static_cast<const Vga&>(vga).plane(1);
+    EXPECT_EQ(vga.changes(), before);
+    EXPECT_EQ(vga.compose().pixels, frame.pixels);
+}
+
 TEST(VgaModes, Mode13LoadsTheStandardRegistersAndStartUpPalette) {
     Vga vga;
     vga.plane(2)[100] = 9;

@@ -156,6 +156,7 @@ uint8_t Vga::dac_port_in(uint16_t port) {
 // index 0 would: the index back at 0 after wrapping round, no component
 // pending, and for a load the last entry's components in the latch.
 void Vga::load_palette(const uint8_t* rgb768) {
+    ++changes_;
     for (int k = 0; k < 256; ++k) {
         dac_[k] = {static_cast<uint8_t>(rgb768[3 * k] & 0x3F),
                    static_cast<uint8_t>(rgb768[3 * k + 1] & 0x3F),
