@@ -9,6 +9,7 @@
 #include "model/palette.h"
 #include "model/shared_random.h"
 #include "model/tiles.h"
+#include "model/undo_history.h"
 #include "platform/dosfs.h"
 #include "platform/platform.h"
 #include "platform/vga.h"
@@ -139,6 +140,8 @@ struct Editor {
     uint16_t mouse_buttons = 0;
 
     ImportState import;
+
+    UndoHistories undo;
 };
 
 // The pixel the cursor stands on; none when it stands on no pixel of the
