@@ -78,8 +78,9 @@ constexpr KeyCommand k_table[] = {
 // clang-format on
 
 // The commands of the table that change the tile, with the name an undo
-// gives them. Each run of one is one step of the tile's history; the
-// region commands change the copied region in tile memory as well.
+// gives them. Each run of one is one step of the tile's history. Those
+// marked change tile memory as well: the region commands the copied region,
+// the smoothing filters by using it as their scratch grid.
 struct UndoableCommand {
     Command run;
     const char* name;
@@ -98,8 +99,8 @@ constexpr UndoableCommand k_undoable[] = {
     {ramp_after,               "Ramp on"},
     {restore_from_tile_memory, "Restore from tile memory"},
     {speckle_command,          "Speckle"},
-    {smooth_ramp,              "Smooth"},
-    {random_smooth_ramp,       "Random smooth"},
+    {smooth_ramp,              "Smooth", true},
+    {random_smooth_ramp,       "Random smooth", true},
     {edge_shade_ramp,          "Edge shading"},
     {reverse_edge_shade_ramp,  "Reverse edge shading"},
     {rotate_tile,              "Rotate"},

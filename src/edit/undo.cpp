@@ -181,23 +181,16 @@ TileHistory* fitting_history(Editor& ed) {
     return &it->second;
 }
 
-// Whether the step's tile memory part, if it has one, fits tile memory as it
-// is now, which the step's other side expects to find.
-bool region_fits(Editor& ed, const UndoStep& step, uint64_t expected) {
-    if (!step.region) {
-        return true;
-    }
-    uint8_t* memory = ed.pool.tile_memory();
-    return memory != nullptr && memory_digest(memory) == expected;
-}
-
 // Takes the step's other side: the one it holds becomes the buffer's and
-// the buffer's the one it holds.
+// the buffer's the one it holds. Tile memory takes its part only when it is
+// as the step left it (`memory_expected`): a region copied since stays, and
+// the step undoes the tile alone.
 void take_side(Editor& ed, UndoStep& step, const UndoFrame& frame, UndoRegionSize region,
-               const std::string& message) {
+               uint64_t memory_expected, const std::string& message) {
     swap_patch(ed.edit.pixels.data(), step.tile);
-    if (step.region) {
-        swap_patch(ed.pool.tile_memory(), step.memory);
+    uint8_t* memory = ed.pool.tile_memory();
+    if (step.region && memory != nullptr && memory_digest(memory) == memory_expected) {
+        swap_patch(memory, step.memory);
         ed.tools.region_width  = region.width;
         ed.tools.region_height = region.height;
     }
@@ -313,18 +306,13 @@ void follow_stroke(Editor& ed, bool buttons_held) {
 KeyUse undo_command(Editor& ed) {
     end_undo_step(ed);
     TileHistory* history = fitting_history(ed);
-    if (history != nullptr && history->done > 0 &&
-        !region_fits(ed, history->steps[history->done - 1],
-                     history->steps[history->done - 1].memory_after)) {
-        // A region copied since: the step and those before it are gone.
-        drop_steps(ed.undo, *history, history->done, true);
-    }
     if (history == nullptr || history->done == 0) {
         show_status(ed, "Nothing to undo");
         return KeyUse::consumed;
     }
     UndoStep& step = history->steps[--history->done];
-    take_side(ed, step, step.before, step.region_before, std::string("Undo: ") + step.name);
+    take_side(ed, step, step.before, step.region_before, step.memory_after,
+              std::string("Undo: ") + step.name);
     history->digest = tile_digest(ed.edit, step.before.attribute);
     return KeyUse::consumed;
 }
@@ -332,17 +320,13 @@ KeyUse undo_command(Editor& ed) {
 KeyUse redo_command(Editor& ed) {
     end_undo_step(ed);
     TileHistory* history = fitting_history(ed);
-    if (history != nullptr && history->done < history->steps.size() &&
-        !region_fits(ed, history->steps[history->done],
-                     history->steps[history->done].memory_before)) {
-        drop_steps(ed.undo, *history, history->done);
-    }
     if (history == nullptr || history->done == history->steps.size()) {
         show_status(ed, "Nothing to redo");
         return KeyUse::consumed;
     }
     UndoStep& step = history->steps[history->done++];
-    take_side(ed, step, step.after, step.region_after, std::string("Redo: ") + step.name);
+    take_side(ed, step, step.after, step.region_after, step.memory_before,
+              std::string("Redo: ") + step.name);
     history->digest = tile_digest(ed.edit, step.after.attribute);
     return KeyUse::consumed;
 }

@@ -58,9 +58,10 @@ struct UndoStep {
     UndoFrame after;
     UndoPatch tile;
     // The commands on the copied region (a flip, halve, double) change tile
-    // memory and the region's size. Tile memory is shared by all tiles, so
-    // the step holds digests of it before and after: a region copied since
-    // does not take the step's bytes.
+    // memory and the region's size, the smoothing filters use it as scratch.
+    // Tile memory is shared by all tiles, so the step holds digests of it
+    // before and after: a region copied since is not overwritten by the
+    // step's bytes.
     bool region = false;
     UndoPatch memory;
     UndoRegionSize region_before;
