@@ -410,3 +410,29 @@ TEST(Undo, TrailModeDoesNotPaintOnTheUndoKeys) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(UndoScenario, ScriptedUndoRedoAndPagingSaveTheRightTile) {
+    test::TempDir dir;
+    const test::ArchiveTile second = test::patterned_tile(2, 2, 40, 0x00000102u);
+    // Tile 0's rows are 11 12 and 13 14; the cursor starts on (1, 1), the
+    // colour is 0.
+    test::write_file(dir / "tiles000.art",
+                     test::archive_bytes(0, 1, 2, {{0, {2, 2, 7, {11, 13, 12, 14}}}, {1, second}}));
+    const auto r = test::run_script(dir.path(), R"(
+        Space                 # the notice
+        Space Left Space      # (1, 1) and (0, 1) painted
+        Ctrl-Z Ctrl-Z Ctrl-Y  # both undone, (1, 1) painted again
+        Ctrl-Z Ctrl-Shift-Z   # undone and redone
+        Left Space            # (0, 1) painted again
+        PgDn "y" PgUp         # the tile saved, tile 1 and back
+        Ctrl-Z                # (0, 1) undone after the paging
+        Esc "y" "y"           # quit, saving the tile
+    )");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"),
+              test::archive_bytes(0, 1, 2, {{0, {2, 2, 7, {11, 13, 12, 0}}}, {1, second}}));
+}
+
+} // namespace
