@@ -425,6 +425,27 @@ TEST_F(GrabScenario, AListThatCannotBeWrittenIsReportedAndTheGrabStillMade) {
     EXPECT_EQ(test::read_file(dir / "tiles000.art"), expected.bytes());
 }
 
+TEST_F(GrabScenario, APictureCutShortIsGrabbedFromAndReported) {
+    // VALLEY.BMP cut after its palette and 50 of its 200 rows (stored
+    // bottom row first): rows 150 to 199 are there, the others are not.
+    Bytes cut = test::read_file(dir / "VALLEY.BMP");
+    cut.resize(54 + 1024 + 320 * 50);
+    test::write_file(dir / "ZZCUT.BMP", cut);
+    // ZZCUT.BMP is the last entry: Up from the first selects it.
+    const auto r = run("Space PgDn \"u\" Up Enter Enter shot:grabbed PgDn \"y\" Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(status_shows(test::read_shot(dir / "shots" / "grabbed.png"), dir.path(),
+                             "Picture damaged: part shown"));
+    // The tile's size centred: rows 84 to 115, all of them missing, so
+    // colour 0 through the colour map.
+    const auto map   = colour_map(palette, valley.palette);
+    Archive expected = first;
+    std::vector<std::vector<uint8_t>> rows(32, std::vector<uint8_t>(32, map[0]));
+    expected.set(1, rows);
+    expected.count_word = Archive::count_word_of({&expected});
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), expected.bytes());
+}
+
 TEST_F(GrabScenario, AltUGrabsEveryRecordAgainAndSkipsOneItCannotLoad) {
     // An object of colours 1 to 6 on colour 255, in the demo palette, for a
     // point grab.

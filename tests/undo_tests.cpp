@@ -5,6 +5,7 @@
 #include "archive_builder.h"
 #include "edit/undo.h"
 #include "editor_fixture.h"
+#include "picture_files.h"
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,10 @@ TEST(Undo, EveryCommandUndoesAndRedoesByteForByte) {
         {"Size 32 by 32", {0, key::k_alt_2}},
         {"Size", {'s', 8, 8, '2', '0', '\r', 8, '3', '\r'}},
         {"Trim", {'o'}, bordered},
+        {"One frame more", {'+'}},
+        {"One frame less", {'-'}},
+        {"Centre offsets", {'`', 0, key::k_right, 0, key::k_up, '\r'}},
+        {"Centre offsets", {'~', '/', '\r'}},
     };
     for (const CommandCase& c : cases) {
         const std::string label = std::string(c.name) + " (" + std::to_string(c.keys[0]) + ")";
@@ -395,6 +400,53 @@ TEST(Undo, ARegionCopiedSinceStaysInTileMemory) {
     expected.region_width  = copied.region_width;
     expected.region_height = copied.region_height;
     EXPECT_TRUE(state_of(f) == expected);
+}
+
+TEST(Undo, ThePreviewsSpeedIsOneStep) {
+    test::EditorFixture f;
+    // Forward animation of three frames at speed 5.
+    const uint32_t word = 5u << 24 | 1u << 6 | 3;
+    test::write_file(f.dir / "tiles000.art",
+                     test::archive_bytes(0, 3, 1,
+                                         {{0, test::patterned_tile(4, 4, 3, word)},
+                                          {1, test::patterned_tile(4, 4, 7)},
+                                          {2, test::patterned_tile(4, 4, 9)},
+                                          {3, test::patterned_tile(4, 4, 11)}}));
+    f.show_screen();
+    ASSERT_TRUE(f.open_archives());
+    fill_edit_buffer(f.ed, 0);
+    set_up_edit_screen(f.ed);
+    const TileState before = state_of(f);
+    f.keys({'a', '+', '+', '\r'});
+    const TileState after = state_of(f);
+    ASSERT_EQ(after.attribute, 3u << 24 | 1u << 6 | 3);
+    f.keys({k_undo});
+    EXPECT_TRUE(f.status_is("Undo: Animation speed"));
+    EXPECT_TRUE(state_of(f) == before);
+    f.keys({k_redo});
+    EXPECT_TRUE(state_of(f) == after);
+}
+
+TEST(Undo, AGrabIsOneStep) {
+    EditorFixture f{12, 9};
+    standard_setup(f);
+    set_up_edit_screen(f.ed);
+    namespace pf          = picture_files;
+    const pf::Palette rgb = pf::file_palette(3);
+    test::Bytes bmp       = pf::bmp_info_header(rgb);
+    bmp.append(pf::bmp_rows(pf::bmp_pixel));
+    test::write_file(f.dir / "PIC.BMP", bmp.data);
+    const TileState before = state_of(f);
+    // The selector's picture below "..", then the grab of the frame of the tile's
+    // size in its middle.
+    f.keys({'u', 0, key::k_down, '\r', '\r'});
+    const TileState after = state_of(f);
+    ASSERT_NE(after.pixels, before.pixels);
+    f.keys({k_undo});
+    EXPECT_TRUE(f.status_is("Undo: Grab"));
+    EXPECT_TRUE(state_of(f) == before);
+    f.keys({k_redo});
+    EXPECT_TRUE(state_of(f) == after);
 }
 
 TEST(Undo, TrailModeDoesNotPaintOnTheUndoKeys) {

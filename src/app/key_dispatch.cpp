@@ -1,6 +1,8 @@
 #include "app/key_dispatch.h"
 
+#include "app/animation.h"
 #include "app/navigation.h"
+#include "archive/names_header.h"
 #include "edit/flood_fill.h"
 #include "edit/pixel_commands.h"
 #include "edit/region.h"
@@ -69,10 +71,15 @@ constexpr KeyCommand k_table[] = {
     {"*",      ordinary_keys({'*'}),           double_copied_region},
     {"F, f",   ordinary_keys({'F', 'f'}),      flood_fill},
     {"Tab",    ordinary_keys({key::k_tab}),    pick_colour},
+    {"+",      ordinary_keys({'+'}),           one_frame_more},
+    {"-",      ordinary_keys({'-'}),           one_frame_less},
     {"s, S",   ordinary_keys({'s', 'S'}),      set_tile_size},
     {"g, G",   ordinary_keys({'g', 'G'}),      go_to_tile},
     {"o, O",   ordinary_keys({'o', 'O'}),      trim_tile},
     {"u, U",   ordinary_keys({'u', 'U'}),      grab_command},
+    {"a, A",   ordinary_keys({'a', 'A'}),      animation_preview},
+    {"`, ~",   ordinary_keys({'`', '~'}),      centre_offsets},
+    {"n, N",   ordinary_keys({'n', 'N'}),      name_tile},
     {"Esc",    ordinary_keys({key::k_esc}),    ask_to_quit},
 };
 // clang-format on
@@ -113,9 +120,13 @@ constexpr UndoableCommand k_undoable[] = {
     {halve_copied_region,      "Halve", true},
     {double_copied_region,     "Double", true},
     {flood_fill,               "Fill"},
+    {one_frame_more,           "One frame more"},
+    {one_frame_less,           "One frame less"},
     {set_tile_size,            "Size"},
     {trim_tile,                "Trim"},
     {grab_command,             "Grab"},
+    {animation_preview,        "Animation speed"},
+    {centre_offsets,           "Centre offsets"},
 };
 // clang-format on
 

@@ -56,6 +56,11 @@ Rect record_rectangle(const CaptureRecord& record) {
 
 namespace {
 
+// A picture whose file ended, or went wrong, before all of its shown pixels
+// were read: the grab view showed what was decoded, the rest as colour 0, and
+// the user is told so once back on the edit screen.
+constexpr const char* k_picture_cut_short = "Picture damaged: part shown";
+
 // Loads the record's picture from its own directory. A directory that cannot
 // be entered is no picture: a file of the same name where the list happens
 // to be is not the one recorded.
@@ -180,9 +185,12 @@ bool grab_from_record(Editor& ed, const CaptureRecord& record, std::string& mess
         set_up_edit_screen(ed);
         return false;
     }
+    const bool damaged    = !ed.import.picture.complete;
     GrabViewResult result = grab_view(ed, record_rectangle(record));
     if (!result.message.empty()) {
         message = std::move(result.message);
+    } else if (damaged) {
+        message = k_picture_cut_short;
     }
     if (result.grab) {
         grab_and_record(ed, *result.grab, record.path, message);
@@ -217,9 +225,12 @@ KeyUse grab_command(Editor& ed) {
             set_up_edit_screen(ed);
             continue;
         }
+        const bool damaged    = !ed.import.picture.complete;
         GrabViewResult result = grab_view(ed, std::nullopt);
         if (!result.message.empty()) {
             message = std::move(result.message);
+        } else if (damaged) {
+            message = k_picture_cut_short;
         }
         if (result.grab) {
             grab_and_record(ed, *result.grab, path, message);
