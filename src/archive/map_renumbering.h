@@ -5,6 +5,7 @@
 // the browser. The tile origin table remembers, for every tile, the number
 // its content had when the program started.
 
+#include "formats/map_file.h"
 #include "screen/editor.h"
 
 #include <array>
