@@ -8,6 +8,7 @@
 #include "import/tile_capture.h"
 #include "platform/keys.h"
 #include "app/navigation.h"
+#include "browser/tile_browser.h"
 
 namespace tessery {
 
@@ -68,6 +69,7 @@ constexpr KeyBinding k_table[] = {
     {"s, S",   false, {'s', 'S'},      2, set_tile_size},
     {"g, G",   false, {'g', 'G'},      2, go_to_tile},
     {"o, O",   false, {'o', 'O'},      2, trim_tile},
+    {"v, V",   false, {'v', 'V'},      2, open_tile_browser},
     {"Esc",    false, {key::k_esc},    1, quit_marker},
 };
 // clang-format on
