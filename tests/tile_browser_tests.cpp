@@ -601,3 +601,187 @@ TEST_F(BrowserFixture, AnArchiveThatCannotBeLeftKeepsTheEditor) {
 }
 
 } // namespace
+
+// ------------------------------------------------------------ scenarios
+
+namespace {
+
+// An archive file read back by the format's own description.
+struct StoredArchive {
+    int32_t count_word = 0;
+    int32_t first      = 0;
+    int32_t last       = 0;
+    std::vector<int16_t> width, height;
+    std::vector<uint32_t> attribute;
+    std::vector<std::vector<uint8_t>> pixels; // column by column, per tile
+
+    explicit StoredArchive(const std::vector<uint8_t>& b) {
+        auto i32 = [&](size_t o) {
+            return static_cast<int32_t>(b[o] | b[o + 1] << 8 | b[o + 2] << 16 |
+                                        static_cast<uint32_t>(b[o + 3]) << 24);
+        };
+        auto i16    = [&](size_t o) { return static_cast<int16_t>(b[o] | b[o + 1] << 8); };
+        count_word  = i32(4);
+        first       = i32(8);
+        last        = i32(12);
+        const int n = last - first + 1;
+        size_t at   = 16 + 8 * static_cast<size_t>(n);
+        for (int i = 0; i < n; ++i) {
+            width.push_back(i16(16 + 2 * i));
+            height.push_back(i16(16 + 2 * n + 2 * i));
+            attribute.push_back(static_cast<uint32_t>(i32(16 + 4 * n + 4 * i)));
+            const size_t bytes =
+                width.back() > 0 && height.back() > 0 ? size_t(width.back()) * height.back() : 0;
+            pixels.emplace_back(b.begin() + at, b.begin() + at + bytes);
+            at += bytes;
+        }
+    }
+    std::vector<uint8_t> bytes() const {
+        Bytes b;
+        b.i32(1).i32(count_word).i32(first).i32(last);
+        for (int16_t w : width) {
+            b.i16(w);
+        }
+        for (int16_t h : height) {
+            b.i16(h);
+        }
+        for (uint32_t a : attribute) {
+            b.u32(a);
+        }
+        for (const auto& p : pixels) {
+            b.append(p);
+        }
+        return b.data;
+    }
+    // The tile count word a save computes when only this archive was ever
+    // loaded: one more than its highest tile of 2 pixels or more (below
+    // 4096).
+    int32_t own_count_word() const {
+        for (int t = std::min(last, 4095); t >= first; --t) {
+            if (width[t - first] >= 2 || height[t - first] >= 2) {
+                return t + 1;
+            }
+        }
+        return 1;
+    }
+    void swap_tiles(int p, int q) {
+        std::swap(width[p - first], width[q - first]);
+        std::swap(height[p - first], height[q - first]);
+        std::swap(attribute[p - first], attribute[q - first]);
+        std::swap(pixels[p - first], pixels[q - first]);
+    }
+    // What the grid shows at (u, line) of the cell of tile t, cell width cw.
+    uint8_t thumbnail_pixel(int t, int u, int line, int cw) const {
+        const int w = width[t - first];
+        const int h = height[t - first];
+        if (w <= 0 || h <= 0) {
+            return 0;
+        }
+        const int s = w <= cw && h <= cw ? 1 : (cw - 1 + std::max(w, h)) / cw;
+        const int k = line / 2;
+        const int x = u * s;
+        const int y = line % 2 == 0 ? k * s : k * s + s / 2;
+        if (x >= w || k * s >= h || y >= h) {
+            return 0;
+        }
+        return pixels[t - first][static_cast<size_t>(x) * h + y];
+    }
+};
+
+// The demo art with two small maps of our own, which refer to tiles 10 and
+// 20 among others.
+struct Scenario {
+    test::TempDir dir;
+    std::vector<uint8_t> archive0, archive1;
+    Scenario() {
+        test::make_demo_art(dir.path());
+        std::filesystem::remove(dir / "DEMO.MAP");
+        std::filesystem::remove(dir / "BLOCKS.MAP");
+        test::write_file(dir / "A.MAP", test::small_map(10, 20, 30, 10, 20));
+        test::write_file(dir / "blocks.map", test::one_block_map(20, 10, 5));
+        archive0 = test::read_file(dir / "tiles000.art");
+        archive1 = test::read_file(dir / "tiles001.art");
+    }
+};
+
+// Opens the browser on tile 0 (zoom 1, ten tiles a row), picks 10, swaps it
+// with 20 and edits tile 20; then quits and answers the map question.
+constexpr const char* k_swap_10_and_20 = "Space \"v\" Down Space Down Space Enter Esc \"y\" ";
+
+TEST(BrowserScenario, SwappingTenAndTwentyRenumbersTheMaps) {
+    Scenario s;
+    const auto r = test::run_script(s.dir.path(), std::string(k_swap_10_and_20) + "\"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    StoredArchive expected(s.archive0);
+    expected.swap_tiles(10, 20);
+    expected.count_word = expected.own_count_word();
+    EXPECT_EQ(test::read_file(s.dir / "tiles000.art"), expected.bytes());
+    EXPECT_EQ(test::read_file(s.dir / "tiles001.art"), s.archive1);
+
+    EXPECT_EQ(test::read_file(s.dir / "A.MAP"), test::small_map(20, 10, 30, 20, 10));
+    EXPECT_EQ(test::read_file(s.dir / "blocks.map"), test::one_block_map(10, 20, 5));
+    EXPECT_NE(r.out.find("Some tiles have been moved around.\n"
+                         "Update tilenum's to *.MAP? (Y/N)\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("Updating A.MAP...\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Updating blocks.map...\n"), std::string::npos);
+    EXPECT_NE(r.out.find("MAPS UPDATED.\nDon't forget to recompile - NAMES.H may have changed!\n"),
+              std::string::npos);
+}
+
+TEST(BrowserScenario, EscAtTheMapQuestionLeavesTheMaps) {
+    Scenario s;
+    const auto r = test::run_script(s.dir.path(), std::string(k_swap_10_and_20) + "Esc");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("MAPS NOT UPDATED.\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Updating A.MAP"), std::string::npos);
+    EXPECT_EQ(test::read_file(s.dir / "A.MAP"), test::small_map(10, 20, 30, 10, 20));
+    EXPECT_EQ(test::read_file(s.dir / "blocks.map"), test::one_block_map(20, 10, 5));
+    // The swap itself was written at once.
+    StoredArchive expected(s.archive0);
+    expected.swap_tiles(10, 20);
+    expected.count_word = expected.own_count_word();
+    EXPECT_EQ(test::read_file(s.dir / "tiles000.art"), expected.bytes());
+}
+
+TEST(BrowserScenario, TheGridAtEachZoom) {
+    Scenario s;
+    const auto r = test::run_script(
+        s.dir.path(),
+        "Space \"v\" shot:zoom1 \"*\" shot:zoom2 \"/\" \"/\" shot:zoom0 Esc Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const StoredArchive stored(s.archive0);
+    struct Case {
+        const char* shot;
+        int zoom;
+    };
+    for (const Case c : {Case{"zoom0", 0}, Case{"zoom1", 1}, Case{"zoom2", 2}}) {
+        SCOPED_TRACE(c.shot);
+        const test::Shot shot = test::read_shot(s.dir / "shots" / (std::string(c.shot) + ".png"));
+        ASSERT_EQ(shot.width, 320);
+        ASSERT_EQ(shot.height, 400);
+        const GridLayout g = grid_layout(c.zoom);
+        // The top tile is 0; cell 0 holds the cursor frame.
+        int checked = 0;
+        for (int cell = 1; cell < g.per_screen; ++cell) {
+            const int x = (cell % g.columns) * g.cell_width;
+            const int y = (cell / g.columns) * g.cell_height;
+            for (int u = 0; u < g.cell_width; ++u) {
+                for (int line = 0; line < g.cell_height; ++line) {
+                    ASSERT_EQ(shot.at(x + u, y + line),
+                              stored.thumbnail_pixel(cell, u, line, g.cell_width))
+                        << "tile " << cell << " at (" << u << ", line " << line << ")";
+                    checked += shot.at(x + u, y + line) != 0;
+                }
+            }
+        }
+        EXPECT_GT(checked, 0);
+        // Nothing below the grid.
+        for (int line = 384; line < 400; ++line) {
+            EXPECT_EQ(shot.at(100, line), 0);
+        }
+    }
+}
+
+} // namespace
