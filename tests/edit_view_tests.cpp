@@ -1,10 +1,10 @@
 // The edit view: tile placement, scrolling, the info line and the panel.
 
+#include "app/startup.h"
 #include "archive/tile_archive.h"
 #include "platform/headless_platform.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
-#include "app/startup.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +85,15 @@ TEST(EditView, LargestTileScrollsWithTheCursor) {
     EXPECT_EQ(v.ed->vga.start_address(), 1024u * 16u / 4u);
     f = v.ed->vga.compose();
     EXPECT_EQ(f.pixels[0], 1);
+}
+
+TEST(EditView, TheViewPositionCountsTheEditViewsOwnRows) {
+    // The display start is worked out in rows of 1024 pixels whatever line
+    // width another screen (the browser's 512) left behind.
+    View v(1024, 512);
+    v.ed->display.line_width = 512;
+    v.cursor(1023, 511);
+    EXPECT_EQ(v.ed->vga.start_address(), (704u + 1024u * 64u) / 4u);
 }
 
 TEST(EditView, BandBelowTheLastEditBufferRowIsTransparent) {
