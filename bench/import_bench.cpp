@@ -5,7 +5,13 @@
 // against reading its bytes, and listing a directory that holds far more
 // pictures than the file list takes against the directory search alone. The
 // counter `ratio` is the operation's time as a multiple of its baseline.
+// The decoders on their own: the largest picture each format gives the
+// surface, decoded from bytes in memory into a Picture, against a plain copy
+// of the same bytes.
 
+#include "formats/bmp.h"
+#include "formats/gif.h"
+#include "formats/pcx.h"
 #include "import/file_list.h"
 #include "import/picture.h"
 #include "import/tile_capture.h"
@@ -17,8 +23,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -94,8 +103,159 @@ void bm_list_crowded_directory(benchmark::State& state) {
     });
 }
 
+// Little-endian fields appended to a byte vector.
+void put16(std::vector<uint8_t>& out, unsigned value) {
+    out.push_back(static_cast<uint8_t>(value & 0xFF));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+void put32(std::vector<uint8_t>& out, uint32_t value) {
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+// Colour of pixel (x, y) in the pictures below: short runs and many
+// different neighbours, so that neither RLE nor LZW has it easy.
+uint8_t picture_colour(int x, int y) {
+    return static_cast<uint8_t>((x / 3 * 7 + y * 13 + (x * y >> 4)) & 0xFF);
+}
+
+// A 320 by 200 BMP with the 54-byte header.
+std::vector<uint8_t> bmp_file() {
+    std::vector<uint8_t> out = {'B', 'M'};
+    put32(out, 54 + 1024 + 64000);
+    put32(out, 0);
+    put32(out, 54 + 1024);
+    put32(out, 40);
+    put32(out, 320);
+    put32(out, 200);
+    put16(out, 1);
+    put16(out, 8);
+    for (int i = 0; i < 6; ++i) {
+        put32(out, 0);
+    }
+    for (int k = 0; k < 256; ++k) {
+        out.insert(out.end(), {static_cast<uint8_t>(k), static_cast<uint8_t>(255 - k),
+                               static_cast<uint8_t>(k * 3), 0});
+    }
+    for (int y = 199; y >= 0; --y) {
+        for (int x = 0; x < 320; ++x) {
+            out.push_back(picture_colour(x, y));
+        }
+    }
+    return out;
+}
+
+// The whole surface, 1024 by 256, as a capture would encode it.
+std::vector<uint8_t> pcx_file() {
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 1024; ++x) {
+            pixels.push_back(picture_colour(x, y));
+        }
+    }
+    Rgb666Palette palette{};
+    return encode_pcx(pixels, 1024, 256, 1024, palette);
+}
+
+// The whole surface, 1024 by 256, as a GIF with 8-bit roots, a clear code
+// whenever the table fills.
+std::vector<uint8_t> gif_file() {
+    std::vector<uint8_t> codes;
+    uint32_t bits = 0;
+    int count     = 0;
+    int width     = 9;
+    auto put      = [&](int code) {
+        bits |= static_cast<uint32_t>(code) << count;
+        count += width;
+        while (count >= 8) {
+            codes.push_back(static_cast<uint8_t>(bits));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    std::map<std::pair<int, int>, int> table;
+    int next = 258;
+    put(256);
+    int prefix = picture_colour(0, 0);
+    for (int i = 1; i < 1024 * 256; ++i) {
+        const int pixel = picture_colour(i % 1024, i / 1024);
+        auto it         = table.find({prefix, pixel});
+        if (it != table.end()) {
+            prefix = it->second;
+            continue;
+        }
+        put(prefix);
+        if (next < 4096) {
+            table[{prefix, pixel}] = next++;
+            if (next > (1 << width) && width < 12) {
+                ++width;
+            }
+        } else {
+            put(256);
+            table.clear();
+            next  = 258;
+            width = 9;
+        }
+        prefix = pixel;
+    }
+    put(prefix);
+    put(257);
+    if (count > 0) {
+        codes.push_back(static_cast<uint8_t>(bits));
+    }
+
+    std::vector<uint8_t> out = {'G', 'I', 'F', '8', '9', 'a'};
+    put16(out, 1024);
+    put16(out, 256);
+    out.insert(out.end(), {0xF7, 0, 0});
+    for (int k = 0; k < 256; ++k) {
+        out.insert(out.end(), {static_cast<uint8_t>(k), static_cast<uint8_t>(k), 0});
+    }
+    out.push_back(0x2C);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, 1024);
+    put16(out, 256);
+    out.insert(out.end(), {0, 8});
+    for (size_t i = 0; i < codes.size(); i += 255) {
+        const size_t n = std::min<size_t>(255, codes.size() - i);
+        out.push_back(static_cast<uint8_t>(n));
+        out.insert(out.end(), codes.begin() + static_cast<std::ptrdiff_t>(i),
+                   codes.begin() + static_cast<std::ptrdiff_t>(i + n));
+    }
+    out.insert(out.end(), {0, 0x3B});
+    return out;
+}
+
+template <typename Decode>
+void decode_beside_copy(benchmark::State& state, const std::vector<uint8_t>& file, Decode decode) {
+    if (!decode(file) || !decode(file)->complete) {
+        state.SkipWithError("the benchmark's picture does not decode whole");
+        return;
+    }
+    std::vector<uint8_t> copy(file.size());
+    const double baseline = best_ns([&] {
+        std::memcpy(copy.data(), file.data(), file.size());
+        benchmark::DoNotOptimize(copy.data());
+    });
+    measure(state, baseline, [&] { benchmark::DoNotOptimize(decode(file)); });
+}
+
+void bm_decode_bmp(benchmark::State& state) {
+    decode_beside_copy(state, bmp_file(), [](std::span<const uint8_t> b) { return decode_bmp(b); });
+}
+void bm_decode_pcx(benchmark::State& state) {
+    decode_beside_copy(state, pcx_file(), [](std::span<const uint8_t> b) { return decode_pcx(b); });
+}
+void bm_decode_gif(benchmark::State& state) {
+    decode_beside_copy(state, gif_file(), [](std::span<const uint8_t> b) { return decode_gif(b); });
+}
+
 } // namespace
 
+BENCHMARK(bm_decode_bmp)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_decode_pcx)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_decode_gif)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bm_capture_largest_tile)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_load_largest_capture)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_list_crowded_directory)->Unit(benchmark::kMillisecond);

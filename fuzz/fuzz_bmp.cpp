@@ -1,22 +1,21 @@
-// Feeds arbitrary bytes to the BMP reader. The colour map that a load then
-// computes reads only the DAC's 6-bit values, which no file can push out of
-// range, so it is left to the unit tests (under the sanitizers it would take
-// most of every run).
+// Feeds arbitrary bytes to the BMP decoder. Each input is decoded on its own;
+// the picture it gives is checked to hold exactly its shown part, within
+// the surface, so that a decoder that miscounts its pixels shows.
 
-#include "import/memory_file.h"
-#include "import/picture.h"
-#include "platform/headless_platform.h"
+#include "formats/bmp.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // One editor for the whole run: every input starts on what the previous
-    // one left, as successive loads do in the editor.
-    static tessery::HeadlessPlatform platform;
-    static tessery::Editor ed(platform, "/tmp");
-
-    tessery::MemoryFile file({data, size});
-    tessery::read_bmp(ed, file);
+    auto picture = tessery::decode_bmp({data, size});
+    if (picture && (picture->shown_width > tessery::k_surface_columns ||
+                    picture->shown_height > tessery::k_surface_rows ||
+                    picture->pixels.size() != static_cast<size_t>(picture->shown_width) *
+                                                  static_cast<size_t>(picture->shown_height) ||
+                    picture->defined_entries < 0 || picture->defined_entries > 256)) {
+        std::abort();
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "screen/display.h"
 
+#include "editor_fixture.h"
 #include "platform/headless_platform.h"
 #include "support.h"
 
@@ -19,9 +20,9 @@ constexpr std::array<uint8_t, 8> k_glyph_a{0x81, 0x42, 0x24, 0x18, 0xF0, 0x0F, 0
 constexpr std::array<uint8_t, 8> k_glyph_b{0xC0, 0x30, 0x0C, 0x03, 0x80, 0x01, 0x7E, 0x00};
 constexpr std::array<uint8_t, 8> k_glyph_block{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public ::testing::Test, public test::EditorFixture {
   protected:
-    DisplayTest() : ed(platform, dir.str()) {
+    DisplayTest() {
         graphics_setup(ed);
         std::copy(k_glyph_a.begin(), k_glyph_a.end(), ed.display.font.begin() + 'A' * 8);
         std::copy(k_glyph_b.begin(), k_glyph_b.end(), ed.display.font.begin() + 'B' * 8);
@@ -69,10 +70,6 @@ class DisplayTest : public ::testing::Test {
         const int p = x + y * ed.display.line_width;
         return {p & 3, (p >> 2) & 0xFFFF};
     }
-
-    test::TempDir dir;
-    HeadlessPlatform platform;
-    Editor ed;
 };
 
 uint8_t frame_at(const Frame& f, int x, int s) {
@@ -395,27 +392,25 @@ TEST_F(DisplayTest, PrintTextGoesToStandardOutputAndTheTextScreen) {
 }
 
 TEST(DisplayFont, LoadFontReadsTheGlyphsAtOffset5376) {
-    test::TempDir dir;
-    HeadlessPlatform platform;
-    Editor ed(platform, dir.str());
+    test::EditorFixture f;
+    Editor& ed = f.ed;
     std::vector<uint8_t> tables(6400);
     for (size_t i = 0; i < tables.size(); ++i) {
         tables[i] = static_cast<uint8_t>(i * 11 + i / 256);
     }
-    test::write_file(dir / "TABLES.DM1", tables);
+    test::write_file(f.dir / "TABLES.DM1", tables);
     ASSERT_TRUE(load_font(ed));
     EXPECT_TRUE(std::equal(ed.display.font.begin(), ed.display.font.end(), tables.begin() + 5376));
 }
 
 TEST(DisplayFont, MissingTablesLeaveTheFontAndShortOnesGiveWhatTheyHold) {
-    test::TempDir dir;
-    HeadlessPlatform platform;
-    Editor ed(platform, dir.str());
+    test::EditorFixture f;
+    Editor& ed = f.ed;
     ed.display.font.fill(0x3C);
     EXPECT_FALSE(load_font(ed));
     EXPECT_EQ(std::count(ed.display.font.begin(), ed.display.font.end(), 0x3C), 1024);
 
-    test::write_file(dir / "tables.dm1", std::vector<uint8_t>(5000, 1));
+    test::write_file(f.dir / "tables.dm1", std::vector<uint8_t>(5000, 1));
     EXPECT_FALSE(load_font(ed));
     EXPECT_EQ(std::count(ed.display.font.begin(), ed.display.font.end(), 0x3C), 1024);
 
@@ -423,7 +418,7 @@ TEST(DisplayFont, MissingTablesLeaveTheFontAndShortOnesGiveWhatTheyHold) {
     for (int i = 0; i < 100; ++i) {
         tables.push_back(static_cast<uint8_t>(200 + i));
     }
-    test::write_file(dir / "tables.dm1", tables);
+    test::write_file(f.dir / "tables.dm1", tables);
     EXPECT_FALSE(load_font(ed));
     EXPECT_TRUE(
         std::equal(ed.display.font.begin(), ed.display.font.begin() + 100, tables.begin() + 5376));

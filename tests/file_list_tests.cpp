@@ -1,5 +1,6 @@
 // Listing a directory into the file list, and sorting it.
 
+#include "editor_fixture.h"
 #include "import/file_list.h"
 #include "platform/headless_platform.h"
 #include "screen/display.h"
@@ -27,7 +28,7 @@ std::vector<std::pair<std::string, bool>> entries(const Editor& ed) {
     return out;
 }
 
-class FileListTest : public ::testing::Test {
+class FileListTest : public ::testing::Test, public test::EditorFixture {
   protected:
     void SetUp() override {
         test::give_status_line(ed);
@@ -39,10 +40,6 @@ class FileListTest : public ::testing::Test {
     void make_directory(const std::string& name) {
         std::filesystem::create_directories(dir / "work" / name);
     }
-
-    test::TempDir dir;
-    HeadlessPlatform platform;
-    Editor ed{platform, dir.str()};
 };
 
 TEST_F(FileListTest, SubdirectoriesAndPicturesSortTogetherInDosOrder) {
@@ -128,8 +125,8 @@ TEST_F(FileListTest, PictureDirectoryStartsAtHome) {
 }
 
 TEST(FileListSort, ComparesUpperCasedNamesByteByByte) {
-    HeadlessPlatform platform;
-    Editor ed(platform, "/");
+    test::EditorFixture f("/");
+    Editor& ed = f.ed;
     // Stored in an order no sort leaves alone; flags travel with names.
     const std::vector<std::pair<std::string, bool>> given = {
         {"_X.PCX", false}, {"abc.bmp", false}, {"\xC9T\xC9.GIF", false},

@@ -2,6 +2,7 @@
 // long list, the keys, walking into subdirectories and out again, and the
 // directories that cannot be entered or read.
 
+#include "editor_fixture.h"
 #include "import/file_selector.h"
 #include "platform/headless_platform.h"
 #include "platform/keys.h"
@@ -53,7 +54,7 @@ void give_look(Editor& ed) {
     ed.colours.status_text       = k_status_fg;
 }
 
-uint8_t pixel(const Editor& ed, int x, int y) {
+uint8_t display_pixel(const Editor& ed, int x, int y) {
     const uint32_t offset = static_cast<uint32_t>(x + 1024 * y);
     return ed.vga.plane(offset & 3)[offset >> 2];
 }
@@ -90,7 +91,7 @@ std::vector<uint8_t> line_pixels(const Editor& ed, int k, int width = k_line_pix
     std::vector<uint8_t> out;
     for (int r = 0; r < 8; ++r) {
         for (int x = 0; x < width; ++x) {
-            out.push_back(pixel(ed, x0 + x, y0 + r));
+            out.push_back(display_pixel(ed, x0 + x, y0 + r));
         }
     }
     return out;
@@ -116,7 +117,7 @@ std::vector<uint8_t> status_pixels(const Editor& ed) {
     std::vector<uint8_t> out;
     for (int y = 8; y < 16; ++y) {
         for (int x = 0; x < 224; ++x) {
-            out.push_back(pixel(ed, x, y));
+            out.push_back(display_pixel(ed, x, y));
         }
     }
     return out;
@@ -162,7 +163,7 @@ class HookedPlatform : public HeadlessPlatform {
 // The home directory holds "pics"; "pics" holds B.PCX, A.BMP (stored in
 // that order), a text file the selector never lists, and the subdirectory
 // ART with C.GIF in it.
-class FileSelectorTest : public ::testing::Test {
+class FileSelectorTest : public ::testing::Test, public test::BasicEditorFixture<HookedPlatform> {
   protected:
     void SetUp() override {
         give_look(ed);
@@ -187,16 +188,13 @@ class FileSelectorTest : public ::testing::Test {
         std::vector<uint8_t> out;
         for (int y = 16; y < 256; ++y) {
             for (int x = 0; x < 1024; ++x) {
-                out.push_back(pixel(ed, x, y));
+                out.push_back(display_pixel(ed, x, y));
             }
         }
         return out;
     }
 
-    test::TempDir dir;
     fs::path pics = dir / "pics";
-    HookedPlatform platform;
-    Editor ed{platform, dir.str()};
 };
 
 TEST_F(FileSelectorTest, ListsDirectoriesAndPicturesByNameInTheirColours) {
@@ -216,10 +214,10 @@ TEST_F(FileSelectorTest, ListsDirectoriesAndPicturesByNameInTheirColours) {
 
     // Choosing a file leaves the list on screen, the rest of the band
     // cleared, the panel's other rows alone, and the directory entered.
-    EXPECT_EQ(pixel(ed, k_line_pixels, 16), k_background);
-    EXPECT_EQ(pixel(ed, 1023, 255), k_background);
-    EXPECT_EQ(pixel(ed, 0, 0), k_old_panel);
-    EXPECT_EQ(pixel(ed, 319, 15), k_old_panel);
+    EXPECT_EQ(display_pixel(ed, k_line_pixels, 16), k_background);
+    EXPECT_EQ(display_pixel(ed, 1023, 255), k_background);
+    EXPECT_EQ(display_pixel(ed, 0, 0), k_old_panel);
+    EXPECT_EQ(display_pixel(ed, 319, 15), k_old_panel);
     EXPECT_EQ(status_pixels(ed), prompt_status(ed));
     EXPECT_EQ(ed.import.remembered_selection, 1);
     EXPECT_EQ(ed.import.picture_directory, pics.string());
@@ -352,8 +350,8 @@ TEST_F(FileSelectorTest, EscClearsTheListAreaAndReturnsMinusOne) {
     keys({key::k_esc});
     EXPECT_EQ(tessery::file_selector(ed), tessery::k_selector_cancelled);
     EXPECT_EQ(view_band(), std::vector<uint8_t>(1024 * 240, k_background));
-    EXPECT_EQ(pixel(ed, 0, 0), k_old_panel);
-    EXPECT_EQ(pixel(ed, 319, 15), k_old_panel);
+    EXPECT_EQ(display_pixel(ed, 0, 0), k_old_panel);
+    EXPECT_EQ(display_pixel(ed, 319, 15), k_old_panel);
     EXPECT_EQ(status_pixels(ed), prompt_status(ed));
     EXPECT_EQ(ed.import.remembered_selection, 2);
     EXPECT_EQ(ed.fs.current(), pics.string());
@@ -466,10 +464,10 @@ TEST(EnteredDirectory, AbsolutePathsWithTheRootAsSlash) {
 }
 
 TEST(FileSelectorRoot, RootListsNoParentAndIsLeftForOnlyBySubdirectories) {
-    HeadlessPlatform platform;
-    Editor ed(platform, "/");
+    test::EditorFixture f("/");
+    Editor& ed                  = f.ed;
     ed.import.picture_directory = "/";
-    platform.push_key(key::k_esc);
+    f.platform.push_key(key::k_esc);
     ASSERT_EQ(tessery::file_selector(ed), -1);
     EXPECT_EQ(ed.import.picture_directory, "/");
     int subdirectory = -1;
@@ -484,7 +482,7 @@ TEST(FileSelectorRoot, RootListsNoParentAndIsLeftForOnlyBySubdirectories) {
 
     // Into the subdirectory: "/name", without a doubled '/'.
     ed.import.remembered_selection = subdirectory;
-    platform.push_keys({key::k_enter, key::k_esc});
+    f.platform.push_keys({key::k_enter, key::k_esc});
     ASSERT_EQ(tessery::file_selector(ed), -1);
     EXPECT_EQ(ed.import.picture_directory, "/" + name);
     EXPECT_EQ(ed.fs.current(), "/" + name);
@@ -492,7 +490,7 @@ TEST(FileSelectorRoot, RootListsNoParentAndIsLeftForOnlyBySubdirectories) {
 
     // Its ".." leads back to "/".
     ed.import.remembered_selection = 0;
-    platform.push_keys({key::k_enter, key::k_esc});
+    f.platform.push_keys({key::k_enter, key::k_esc});
     ASSERT_EQ(tessery::file_selector(ed), -1);
     EXPECT_EQ(ed.import.picture_directory, "/");
     EXPECT_EQ(ed.fs.current(), "/");

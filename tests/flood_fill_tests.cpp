@@ -4,6 +4,7 @@
 
 #include "edit/flood_fill.h"
 #include "edit_fixture.h"
+#include "editor_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,9 @@
 #include <random>
 
 using namespace tessery;
-using test::EditFixture;
+using test::EditorFixture;
 using test::grid_at;
+using test::Setup;
 
 namespace {
 
@@ -132,7 +134,7 @@ TEST(Fill, OutlineWithTheCursorInsideAndOutside) {
         {4, 5, 2, 0, 3, 5, 3}, {1, 5, 5, 5, 5, 5, 4}, {2, 3, 4, 1, 2, 3, 1},
     };
     {
-        EditFixture f;
+        EditorFixture f{Setup::screen};
         f.tile_rows(tile);
         f.cursor(3, 3);
         f.ed.current_colour = 5;
@@ -147,7 +149,7 @@ TEST(Fill, OutlineWithTheCursorInsideAndOutside) {
                             }));
     }
     {
-        EditFixture f;
+        EditorFixture f{Setup::screen};
         f.tile_rows(tile);
         f.cursor(6, 5);
         f.ed.current_colour = 5;
@@ -164,7 +166,7 @@ TEST(Fill, OutlineWithTheCursorInsideAndOutside) {
 }
 
 TEST(Fill, DiagonalBorderHoldsIt) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile(6, 6, [](int x, int y) { return x + y == 5 ? 4 : 1 + (x * 3 + y) % 3; });
     f.cursor(0, 0);
     f.ed.current_colour = 4;
@@ -178,7 +180,7 @@ TEST(Fill, DiagonalBorderHoldsIt) {
 }
 
 TEST(Fill, TransparencySpreadsUpToTransparentPixels) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile_rows({
         {3, 3, 255, 6},
         {3, 255, 7, 7},
@@ -194,7 +196,7 @@ TEST(Fill, TransparencySpreadsUpToTransparentPixels) {
 }
 
 TEST(Fill, TileWithoutTheColourIsFilledWholeAndNothingBeyond) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     for (size_t i = 0; i < f.ed.edit.pixels.size(); ++i) {
         f.ed.edit.pixels[i] = static_cast<uint8_t>(i % 7);
     }
@@ -213,7 +215,7 @@ TEST(Fill, TileWithoutTheColourIsFilledWholeAndNothingBeyond) {
 }
 
 TEST(Fill, KeyRedrawsSaysFloodFillAndMarksEdited) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile_rows({{1, 2}, {2, 1}});
     f.cursor(0, 0);
     f.ed.current_colour = 2;
@@ -225,7 +227,7 @@ TEST(Fill, KeyRedrawsSaysFloodFillAndMarksEdited) {
 }
 
 TEST(Fill, CursorOnTheCurrentColourChangesNothingButStillSaysSo) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile_rows({{1, 2}, {2, 1}});
     f.cursor(1, 0);
     f.ed.current_colour = 2;
@@ -243,7 +245,7 @@ TEST(Fill, EmptyTileOrAStartOutsideTheTilePaintsNothing) {
     const Case cases[] = {{0, 0, -1, -1}, {0, 0, 0, 0}, {4, 0, 1, 0}, {0, 4, 0, 1},
                           {4, 4, 4, 0},   {4, 4, 0, 4}, {4, 4, -1, 2}};
     for (const Case& c : cases) {
-        EditFixture f;
+        EditorFixture f{Setup::screen};
         f.ed.edit.width  = c.w;
         f.ed.edit.height = c.h;
         f.cursor(c.x, c.y);

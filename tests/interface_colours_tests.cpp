@@ -1,5 +1,6 @@
 #include "screen/interface_colours.h"
 
+#include "editor_fixture.h"
 #include "platform/headless_platform.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,7 @@ using namespace tessery;
 
 namespace {
 
-struct Fixture {
-    HeadlessPlatform platform;
-    Editor ed{platform, "/tmp"};
+struct Fixture : test::EditorFixture {
 
     void entry(int i, uint8_t r, uint8_t g, uint8_t b) {
         ed.palette.rgb[3 * i]     = r;

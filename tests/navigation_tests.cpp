@@ -1,8 +1,9 @@
 // PgUp, PgDn and the goto prompt.
 
+#include "app/startup.h"
+#include "editor_fixture.h"
 #include "platform/headless_platform.h"
 #include "platform/keys.h"
-#include "app/startup.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,13 @@ namespace {
 
 // Runs the editor on the keys (after the notice key) up to the quit question,
 // which the keys must answer.
-struct Session {
-    test::TempDir dir;
-    HeadlessPlatform platform;
-    std::unique_ptr<Editor> ed;
-
+struct Session : test::EditorFixture {
     void run(std::initializer_list<uint8_t> keys, const std::string& text = "") {
         platform.push_key(' ');
         platform.push_keys(keys);
         platform.push_text(text);
-        ed = std::make_unique<Editor>(platform, dir.str());
-        start_up(*ed, std::nullopt);
-        main_loop(*ed);
+        start_up(ed, std::nullopt);
+        main_loop(ed);
     }
 };
 
@@ -49,7 +45,7 @@ TEST(Goto, DigitsAppendWithinTheTileRange) {
         keys += c.typed;
         keys += "\x1by";
         s.run({}, keys);
-        EXPECT_EQ(s.ed->current_tile, c.tile) << c.typed << " from " << c.from;
+        EXPECT_EQ(s.ed.current_tile, c.tile) << c.typed << " from " << c.from;
         EXPECT_EQ(s.platform.keys_left(), 0u) << c.typed;
     }
 }
@@ -59,7 +55,7 @@ TEST(Goto, EscCancelsWithoutAQuitQuestion) {
     // Were the Esc also a quit key, "y" would end the loop and "g5\r" would
     // be left unread.
     s.run({'g', '4', 27, 'y', 'g', '5', '\r', 27, 'y'});
-    EXPECT_EQ(s.ed->current_tile, 5);
+    EXPECT_EQ(s.ed.current_tile, 5);
     EXPECT_EQ(s.platform.keys_left(), 0u);
 }
 
@@ -67,17 +63,17 @@ TEST(Goto, ExtendedKeysAreNotTyped) {
     Session s;
     // Alt-N's scan code 0x31 is the code of "1".
     s.run({'g', 0, 0x31, '2', '\r', 27, 'y'});
-    EXPECT_EQ(s.ed->current_tile, 2);
+    EXPECT_EQ(s.ed.current_tile, 2);
 }
 
 TEST(Paging, StopsAtBothEnds) {
     Session s;
     s.run({0, key::k_pgup, 27, 'y'});
-    EXPECT_EQ(s.ed->current_tile, 0);
+    EXPECT_EQ(s.ed.current_tile, 0);
 
     Session t;
     t.run({'g', '6', '1', '4', '3', '\r', 0, key::k_pgdn, 0, key::k_pgup, 0, key::k_pgup, 27, 'y'});
-    EXPECT_EQ(t.ed->current_tile, 6141);
+    EXPECT_EQ(t.ed.current_tile, 6141);
 }
 
 TEST(Paging, LoadsTheArchiveOfTheNextTile) {
@@ -98,11 +94,11 @@ TEST(Paging, LoadsTheArchiveOfTheNextTile) {
     test::write_file(s.dir / "tiles001.art",
                      Bytes().i32(1).i32(1).i32(2).i32(2).i16(1).i16(1).u32(9).u8(4).data);
     s.run({0, key::k_pgdn, 0, key::k_pgdn, 27, 'y'});
-    EXPECT_EQ(s.ed->current_tile, 2);
-    EXPECT_EQ(s.ed->archives.current, 1);
-    EXPECT_EQ(s.ed->edit.width, 1);
-    EXPECT_EQ(s.ed->edit.at(0, 0), 4);
-    EXPECT_EQ(s.ed->tiles.attribute[1], 7u);
+    EXPECT_EQ(s.ed.current_tile, 2);
+    EXPECT_EQ(s.ed.archives.current, 1);
+    EXPECT_EQ(s.ed.edit.width, 1);
+    EXPECT_EQ(s.ed.edit.at(0, 0), 4);
+    EXPECT_EQ(s.ed.tiles.attribute[1], 7u);
 }
 
 } // namespace
@@ -110,17 +106,16 @@ TEST(Paging, LoadsTheArchiveOfTheNextTile) {
 namespace {
 
 TEST(Paging, StaysWhenTheArchiveCannotBeWritten) {
-    test::TempDir dir;
+    test::EditorFixture f;
     const auto first =
         Bytes().i32(1).i32(1).i32(0).i32(1).i16(0).i16(1).i16(0).i16(1).u32(0).u32(0).u8(5).data;
-    test::write_file(dir / "tiles000.art", first);
-    test::write_file(dir / "tiles001.art",
+    test::write_file(f.dir / "tiles000.art", first);
+    test::write_file(f.dir / "tiles001.art",
                      Bytes().i32(1).i32(1).i32(2).i32(2).i16(1).i16(1).u32(0).u8(4).data);
-    HeadlessPlatform p;
-    p.push_keys({' ', 0, key::k_pgdn, 0, key::k_alt_2});
-    Editor ed(p, dir.str());
+    f.platform.push_keys({' ', 0, key::k_pgdn, 0, key::k_alt_2});
+    Editor& ed = f.ed;
     start_up(ed, std::nullopt);
-    while (p.keys_left() > 0) {
+    while (f.platform.keys_left() > 0) {
         main_loop_pass(ed);
     }
     ASSERT_EQ(ed.current_tile, 1);
@@ -128,11 +123,11 @@ TEST(Paging, StaysWhenTheArchiveCannotBeWritten) {
 
     // The archive's file cannot be replaced: PgDn stores the tile, fails to
     // write the archive and stays on the tile with its work.
-    std::filesystem::rename(dir / "tiles000.art", dir / "kept.art");
-    std::filesystem::create_directory(dir / "tiles000.art");
-    test::write_file(dir / "tiles000.art" / "x", {1});
-    p.push_keys({0, key::k_pgdn, 'y'});
-    while (p.keys_left() > 0) {
+    std::filesystem::rename(f.dir / "tiles000.art", f.dir / "kept.art");
+    std::filesystem::create_directory(f.dir / "tiles000.art");
+    test::write_file(f.dir / "tiles000.art" / "x", {1});
+    f.platform.push_keys({0, key::k_pgdn, 'y'});
+    while (f.platform.keys_left() > 0) {
         main_loop_pass(ed);
     }
     EXPECT_EQ(ed.current_tile, 1);
@@ -142,15 +137,15 @@ TEST(Paging, StaysWhenTheArchiveCannotBeWritten) {
     EXPECT_TRUE(ed.archive_changed);
 
     // Once it can be written, the same PgDn writes it and moves on.
-    std::filesystem::remove_all(dir / "tiles000.art");
-    std::filesystem::rename(dir / "kept.art", dir / "tiles000.art");
-    p.push_keys({0, key::k_pgdn});
-    while (p.keys_left() > 0) {
+    std::filesystem::remove_all(f.dir / "tiles000.art");
+    std::filesystem::rename(f.dir / "kept.art", f.dir / "tiles000.art");
+    f.platform.push_keys({0, key::k_pgdn});
+    while (f.platform.keys_left() > 0) {
         main_loop_pass(ed);
     }
     EXPECT_EQ(ed.current_tile, 2);
     EXPECT_EQ(ed.archives.current, 1);
-    const auto saved = test::read_file(dir / "tiles000.art");
+    const auto saved = test::read_file(f.dir / "tiles000.art");
     ASSERT_EQ(saved.size(), 16u + 16u + 32u * 32u);
     EXPECT_EQ(saved[16 + 2], 32); // tile 1's width
 }

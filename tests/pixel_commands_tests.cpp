@@ -1,11 +1,12 @@
 // The painter's keys: cursor and colour, painting and trail mode, shade and
 // ramp steps, speckle and the tile memory.
 
+#include "app/key_dispatch.h"
 #include "edit/pixel_commands.h"
 #include "edit/size_commands.h"
+#include "editor_fixture.h"
 #include "import/tile_capture.h"
 #include "painter_fixture.h"
-#include "app/key_dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@
 #include <vector>
 
 using namespace tessery;
-using test::Painter;
+using test::EditorFixture;
 
 namespace {
 
@@ -83,11 +84,11 @@ TEST(ShadeSteps, KeysChangeExactlyTheMarkedRectangle) {
                           {'<', ShadeStep::ramp_before},
                           {'>', ShadeStep::ramp_after}};
     for (const Case& c : cases) {
-        Painter p(6, 5);
+        EditorFixture p(6, 5);
         p.cursor(4, 1);
-        p.ed->tools.first_x               = 2;
-        p.ed->tools.first_y               = 3;
-        const std::vector<uint8_t> before = p.ed->edit.pixels;
+        p.ed.tools.first_x                = 2;
+        p.ed.tools.first_y                = 3;
+        const std::vector<uint8_t> before = p.ed.edit.pixels;
         p.keys({c.key});
         for (int y = 0; y < 5; ++y) {
             for (int x = 0; x < 6; ++x) {
@@ -97,17 +98,17 @@ TEST(ShadeSteps, KeysChangeExactlyTheMarkedRectangle) {
                     << char(c.key) << " at " << x << "," << y;
             }
         }
-        EXPECT_EQ(p.ed->edit.state, EditState::edited);
+        EXPECT_EQ(p.ed.edit.state, EditState::edited);
         // The edit view was redrawn, which clears the status line.
-        EXPECT_STATUS(*p.ed, "");
+        EXPECT_STATUS(p.ed, "");
     }
 }
 
 TEST(ShadeSteps, RectangleFromALargerTileReachesBeyondTheTile) {
-    Painter p(4, 3);
+    EditorFixture p(4, 3);
     p.cursor(1, 1);
-    p.ed->tools.first_x = 6;
-    p.ed->tools.first_y = 1;
+    p.ed.tools.first_x = 6;
+    p.ed.tools.first_y = 1;
     p.keys({','});
     EXPECT_EQ(p.pixel(1, 1), 5); // 6 less one
     EXPECT_EQ(p.pixel(3, 1), 7);
@@ -130,26 +131,26 @@ TEST(Cursor, ArrowsMoveWithinTheTileAndStopAtItsEdges) {
         {{2, 1}, key::k_down, {2, 2}},  {{2, 2}, key::k_down, {2, 2}},
     };
     for (const Case& c : cases) {
-        Painter p(5, 3);
+        EditorFixture p(5, 3);
         p.cursor(c.from.x, c.from.y);
         p.keys({0, c.arrow});
-        EXPECT_EQ((Point{p.ed->view.cursor_x, p.ed->view.cursor_y}), c.to)
+        EXPECT_EQ((Point{p.ed.view.cursor_x, p.ed.view.cursor_y}), c.to)
             << "arrow " << int(c.arrow) << " from " << c.from.x << "," << c.from.y;
-        EXPECT_EQ(p.ed->current_colour, 0);
-        EXPECT_EQ(p.ed->edit.state, EditState::clean);
+        EXPECT_EQ(p.ed.current_colour, 0);
+        EXPECT_EQ(p.ed.edit.state, EditState::clean);
     }
 }
 
 TEST(Cursor, LeavingAPixelShowsItAgainAndTheCursorMarksTheNewOne) {
-    Painter p(5, 3);
+    EditorFixture p(5, 3);
     p.cursor(2, 1);
-    set_up_edit_screen(*p.ed);
-    const TileOrigin o = tile_origin(*p.ed, 0);
+    set_up_edit_screen(p.ed);
+    const TileOrigin o = tile_origin(p.ed, 0);
     // Pixel (2, 1) is 8, (3, 1) is 9; the cursor shows a pixel plus 16.
-    EXPECT_EQ(get_pixel(*p.ed, o.ox + 2, 16 + o.oy + 1), 8 + 16);
+    EXPECT_EQ(get_pixel(p.ed, o.ox + 2, 16 + o.oy + 1), 8 + 16);
     p.keys({0, key::k_right});
-    EXPECT_EQ(get_pixel(*p.ed, o.ox + 2, 16 + o.oy + 1), 8);
-    EXPECT_EQ(get_pixel(*p.ed, o.ox + 3, 16 + o.oy + 1), 9 + 16);
+    EXPECT_EQ(get_pixel(p.ed, o.ox + 2, 16 + o.oy + 1), 8);
+    EXPECT_EQ(get_pixel(p.ed, o.ox + 3, 16 + o.oy + 1), 9 + 16);
 }
 
 TEST(Colour, ShiftArrowsStepTheColourWithoutWrapping) {
@@ -166,43 +167,43 @@ TEST(Colour, ShiftArrowsStepTheColourWithoutWrapping) {
     };
     for (uint8_t shift : {k_shift_left, k_shift_right}) {
         for (const Case& c : cases) {
-            Painter p(5, 3);
-            p.ed->current_colour = c.from;
+            EditorFixture p(5, 3);
+            p.ed.current_colour = c.from;
             p.platform.set_shift(shift);
             p.keys({0, c.arrow});
-            EXPECT_EQ(p.ed->current_colour, c.to)
+            EXPECT_EQ(p.ed.current_colour, c.to)
                 << int(c.from) << " arrow " << int(c.arrow) << " shift " << int(shift);
             // The cursor stays where it was.
-            EXPECT_EQ((Point{p.ed->view.cursor_x, p.ed->view.cursor_y}), (Point{2, 1}));
+            EXPECT_EQ((Point{p.ed.view.cursor_x, p.ed.view.cursor_y}), (Point{2, 1}));
         }
     }
 }
 
 TEST(Colour, MarkerMovesWithTheColour) {
-    Painter p(5, 3);
-    p.ed->current_colour = 33;
-    show_colour_marker(*p.ed);
+    EditorFixture p(5, 3);
+    p.ed.current_colour = 33;
+    show_colour_marker(p.ed);
     p.platform.set_shift(k_shift_left);
     p.keys({0, key::k_down});
-    ASSERT_EQ(p.ed->current_colour, 65);
+    ASSERT_EQ(p.ed.current_colour, 65);
     // Colour c's marker is the middle column of its block in the strip.
-    EXPECT_EQ(get_pixel(*p.ed, 228, 2), 33);
-    EXPECT_EQ(get_pixel(*p.ed, 228, 3), 33);
-    EXPECT_EQ(get_pixel(*p.ed, 228, 4), 65 + 16);
-    EXPECT_EQ(get_pixel(*p.ed, 228, 5), 65 + 16);
+    EXPECT_EQ(get_pixel(p.ed, 228, 2), 33);
+    EXPECT_EQ(get_pixel(p.ed, 228, 3), 33);
+    EXPECT_EQ(get_pixel(p.ed, 228, 4), 65 + 16);
+    EXPECT_EQ(get_pixel(p.ed, 228, 5), 65 + 16);
 }
 
 TEST(Colour, BackspaceTabAndSpace) {
-    Painter p(5, 3);
-    p.ed->current_colour = 40;
+    EditorFixture p(5, 3);
+    p.ed.current_colour = 40;
     p.cursor(3, 2);
     // Backspace chooses transparency and Space paints it; Tab on another
     // pixel takes that pixel's colour.
     p.keys({key::k_backspace, ' ', 0, key::k_left, key::k_tab});
     EXPECT_EQ(p.pixel(3, 2), 255);
-    EXPECT_EQ(p.ed->current_colour, 13); // pixel (2, 2)
-    EXPECT_EQ(p.ed->edit.state, EditState::edited);
-    EXPECT_STATUS(*p.ed, "Current color updated");
+    EXPECT_EQ(p.ed.current_colour, 13); // pixel (2, 2)
+    EXPECT_EQ(p.ed.edit.state, EditState::edited);
+    EXPECT_STATUS(p.ed, "Current color updated");
 }
 
 TEST(Cursor, BackslashCentresAndBarReportsThePlace) {
@@ -218,32 +219,32 @@ TEST(Cursor, BackslashCentresAndBarReportsThePlace) {
         {1, 1, {0, 0}, "Coordinates: (0,0)"},
     };
     for (const Case& c : cases) {
-        Painter p(c.width, c.height);
+        EditorFixture p(c.width, c.height);
         p.cursor(0, c.height - 1);
         p.keys({'\\', '|'});
-        EXPECT_EQ((Point{p.ed->view.cursor_x, p.ed->view.cursor_y}), c.centre) << c.report;
-        EXPECT_STATUS(*p.ed, c.report);
-        EXPECT_EQ(p.ed->edit.state, EditState::clean);
+        EXPECT_EQ((Point{p.ed.view.cursor_x, p.ed.view.cursor_y}), c.centre) << c.report;
+        EXPECT_STATUS(p.ed, c.report);
+        EXPECT_EQ(p.ed.edit.state, EditState::clean);
     }
 }
 
 TEST(TrailMode, TSwitchesItAndReports) {
-    Painter p(5, 3);
-    p.ed->current_colour = 77;
+    EditorFixture p(5, 3);
+    p.ed.current_colour = 77;
     p.keys({'t'});
-    EXPECT_TRUE(p.ed->trail_mode);
+    EXPECT_TRUE(p.ed.trail_mode);
     EXPECT_EQ(p.pixel(2, 1), 77);
-    EXPECT_STATUS(*p.ed, "Trail ON");
+    EXPECT_STATUS(p.ed, "Trail ON");
     p.cursor(0, 0);
     p.keys({'T'});
-    EXPECT_FALSE(p.ed->trail_mode);
+    EXPECT_FALSE(p.ed.trail_mode);
     EXPECT_EQ(p.pixel(0, 0), 77);
-    EXPECT_STATUS(*p.ed, "Trail OFF");
+    EXPECT_STATUS(p.ed, "Trail OFF");
 }
 
 TEST(TrailMode, PaintsAfterTheArrowMovedAndBeforeTheKeysCommand) {
-    Painter p(5, 3);
-    p.ed->current_colour = 77;
+    EditorFixture p(5, 3);
+    p.ed.current_colour = 77;
     // t paints (2, 1); Right moves to (3, 1) and then paints there; with
     // Backspace the paint comes first, in 77, and then the colour becomes
     // 255; Left moves back to (2, 1) and paints it transparent.
@@ -255,33 +256,33 @@ TEST(TrailMode, PaintsAfterTheArrowMovedAndBeforeTheKeysCommand) {
 }
 
 TEST(TrailMode, TabFindsTheColourItJustPainted) {
-    Painter p(5, 3);
-    p.ed->current_colour = 77;
+    EditorFixture p(5, 3);
+    p.ed.current_colour = 77;
     p.keys({'t', 0, key::k_down, key::k_tab});
     EXPECT_EQ(p.pixel(2, 2), 77);
-    EXPECT_EQ(p.ed->current_colour, 77);
+    EXPECT_EQ(p.ed.current_colour, 77);
 }
 
 TEST(TrailMode, EveryKeyPaintsEvenOnesNoCommandOwns) {
-    Painter p(5, 3);
-    p.ed->current_colour = 77;
-    p.ed->trail_mode     = true;
+    EditorFixture p(5, 3);
+    p.ed.current_colour = 77;
+    p.ed.trail_mode     = true;
     p.keys({'z'});
     EXPECT_EQ(p.pixel(2, 1), 77);
-    EXPECT_EQ(p.ed->edit.state, EditState::edited);
+    EXPECT_EQ(p.ed.edit.state, EditState::edited);
 }
 
 TEST(Dispatch, ArrowScanCodesAreNotTheirLetters) {
     // Right (0x4D) is the code of "M" and Down (0x50) that of "P".
-    Painter p(5, 3);
-    uint8_t* memory = p.ed->pool.tile_memory();
+    EditorFixture p(5, 3);
+    uint8_t* memory = p.ed.pool.tile_memory();
     ASSERT_NE(memory, nullptr);
     memory[0] = 200;
     p.keys({0, key::k_right, 0, key::k_down});
     EXPECT_EQ(memory[0], 200);
     EXPECT_EQ(p.pixel(0, 0), 1);
-    EXPECT_EQ((Point{p.ed->view.cursor_x, p.ed->view.cursor_y}), (Point{3, 2}));
-    EXPECT_EQ(p.ed->edit.state, EditState::clean);
+    EXPECT_EQ((Point{p.ed.view.cursor_x, p.ed.view.cursor_y}), (Point{3, 2}));
+    EXPECT_EQ(p.ed.edit.state, EditState::clean);
 }
 
 TEST(Dispatch, PainterAndSizeKeysInTheirOrder) {
@@ -320,14 +321,16 @@ TEST(Dispatch, PainterAndSizeKeysInTheirOrder) {
     const auto table = key_dispatch_table();
     size_t previous  = 0;
     for (const Row& row : rows) {
-        const auto it = std::find_if(table.begin(), table.end(), [&](const KeyBinding& b) {
-            return b.run == row.run && b.extended == row.extended;
+        const auto it = std::find_if(table.begin(), table.end(), [&](const KeyCommand& b) {
+            return b.run == row.run && b.codes.extended() == row.extended;
         });
         ASSERT_NE(it, table.end()) << row.codes.size();
         const auto index = static_cast<size_t>(it - table.begin());
-        EXPECT_EQ(it->code_count, static_cast<int>(row.codes.size())) << it->keys;
+        EXPECT_EQ(it->codes.count, static_cast<int>(row.codes.size())) << it->keys;
+        EXPECT_GT(it->codes.first, it->codes.last) << it->keys << " fires on a range";
         for (uint8_t code : row.codes) {
-            EXPECT_TRUE(it->matches(code)) << it->keys;
+            EXPECT_TRUE(it->codes.matches(KeyPress{row.extended, code})) << it->keys;
+            EXPECT_FALSE(it->codes.matches(KeyPress{!row.extended, code})) << it->keys;
         }
         EXPECT_GT(index + 1, previous) << it->keys << " is out of order";
         previous = index + 1;
@@ -355,7 +358,7 @@ TEST(Speckle, DrawsOnceForEachCandidateInColumnOrder) {
     // generator and one that other commands have drawn from.
     const Case cases[] = {{{14, 10}, 1}, {{0, 1}, 1}, {{6, 6}, 987654321}, {{15, 0}, 42}};
     for (const Case& c : cases) {
-        Painter p(16, 12);
+        EditorFixture p(16, 12);
         // Colour 7 everywhere except a diagonal of 9s and a 33 at (5, 2).
         for (int x = 0; x < 16; ++x) {
             for (int y = 0; y < 12; ++y) {
@@ -364,10 +367,10 @@ TEST(Speckle, DrawsOnceForEachCandidateInColumnOrder) {
         }
         p.pixel(5, 2) = 33;
         p.cursor(c.cursor.x, c.cursor.y);
-        p.ed->current_colour = 120;
-        p.ed->random.state   = c.seed;
+        p.ed.current_colour = 120;
+        p.ed.random.state   = c.seed;
 
-        std::vector<uint8_t> expected = p.ed->edit.pixels;
+        std::vector<uint8_t> expected = p.ed.edit.pixels;
         auto at = [&](int x, int y) -> uint8_t& { return expected[x + 1024 * y]; };
         ReferenceGenerator random{c.seed};
         int changed = 0;
@@ -381,10 +384,10 @@ TEST(Speckle, DrawsOnceForEachCandidateInColumnOrder) {
         }
 
         p.keys({'j'});
-        EXPECT_EQ(p.ed->edit.pixels, expected) << "cursor " << c.cursor.x << "," << c.cursor.y;
-        EXPECT_EQ(p.ed->random.state, random.state);
+        EXPECT_EQ(p.ed.edit.pixels, expected) << "cursor " << c.cursor.x << "," << c.cursor.y;
+        EXPECT_EQ(p.ed.random.state, random.state);
         EXPECT_GT(changed, 0);
-        EXPECT_EQ(p.ed->edit.state, EditState::edited);
+        EXPECT_EQ(p.ed.edit.state, EditState::edited);
     }
 }
 
@@ -393,12 +396,12 @@ TEST(Speckle, OnceTheCursorsPixelChangedOnlyItsNewColourIsACandidate) {
     // first draw whose low bits are 0 hits some pixel; if that is the
     // cursor's own (row 0, the first visited), every later pixel is 7 and
     // no longer a candidate, so no further number is drawn.
-    Painter p(1, 40);
+    EditorFixture p(1, 40);
     for (int y = 0; y < 40; ++y) {
         p.pixel(0, y) = 7;
     }
     p.cursor(0, 0);
-    p.ed->current_colour = 120;
+    p.ed.current_colour = 120;
     // Find a seed whose first draw has low bits 0.
     uint32_t seed = 1;
     for (;; ++seed) {
@@ -407,11 +410,11 @@ TEST(Speckle, OnceTheCursorsPixelChangedOnlyItsNewColourIsACandidate) {
             break;
         }
     }
-    p.ed->random.state = seed;
+    p.ed.random.state = seed;
     p.keys({'J'});
     ReferenceGenerator one_draw{seed};
     one_draw.next();
-    EXPECT_EQ(p.ed->random.state, one_draw.state);
+    EXPECT_EQ(p.ed.random.state, one_draw.state);
     EXPECT_EQ(p.pixel(0, 0), 120);
     for (int y = 1; y < 40; ++y) {
         EXPECT_EQ(p.pixel(0, y), 7) << y;
@@ -419,38 +422,38 @@ TEST(Speckle, OnceTheCursorsPixelChangedOnlyItsNewColourIsACandidate) {
 }
 
 TEST(TileMemory, SavesAndRestoresThePresentSize) {
-    Painter p(5, 3);
-    uint8_t* memory = p.ed->pool.tile_memory();
+    EditorFixture p(5, 3);
+    uint8_t* memory = p.ed.pool.tile_memory();
     ASSERT_NE(memory, nullptr);
     std::fill(memory, memory + k_tile_memory_bytes, 0x55);
     p.keys({'m'});
-    EXPECT_STATUS(*p.ed, "Tile in memory (P - restore)");
-    EXPECT_EQ(p.ed->edit.state, EditState::clean);
+    EXPECT_STATUS(p.ed, "Tile in memory (P - restore)");
+    EXPECT_EQ(p.ed.edit.state, EditState::clean);
     EXPECT_EQ(memory[4 + 1024 * 2], 15);
     EXPECT_EQ(memory[5 + 1024 * 2], 0x55); // beyond the tile's width
     EXPECT_EQ(memory[0 + 1024 * 3], 0x55); // below its height
 
-    p.pixel(1, 1)    = 200;
-    p.pixel(6, 1)    = 201;
-    p.ed->edit.width = 7; // restoring copies back the size the tile has now
+    p.pixel(1, 1)   = 200;
+    p.pixel(6, 1)   = 201;
+    p.ed.edit.width = 7; // restoring copies back the size the tile has now
     p.keys({'P'});
     EXPECT_EQ(p.pixel(1, 1), 7);
     EXPECT_EQ(p.pixel(6, 1), 0x55);
     EXPECT_EQ(p.pixel(4, 2), 15);
     EXPECT_EQ(p.pixel(0, 3), 255);
-    EXPECT_EQ(p.ed->edit.state, EditState::edited);
-    EXPECT_STATUS(*p.ed, "Tile restored from memory");
+    EXPECT_EQ(p.ed.edit.state, EditState::edited);
+    EXPECT_STATUS(p.ed, "Tile restored from memory");
 }
 
 TEST(TileMemory, AbsentMemoryIsReportedAndChangesNothing) {
     for (uint8_t key : {'M', 'p'}) {
-        Painter p(5, 3, 1048576);
-        ASSERT_EQ(p.ed->pool.tile_memory(), nullptr);
-        const std::vector<uint8_t> before = p.ed->edit.pixels;
+        EditorFixture p(5, 3, 1048576);
+        ASSERT_EQ(p.ed.pool.tile_memory(), nullptr);
+        const std::vector<uint8_t> before = p.ed.edit.pixels;
         p.keys({key});
-        EXPECT_STATUS(*p.ed, "Not enough memory for that!");
-        EXPECT_EQ(p.ed->edit.pixels, before);
-        EXPECT_EQ(p.ed->edit.state, EditState::clean);
+        EXPECT_STATUS(p.ed, "Not enough memory for that!");
+        EXPECT_EQ(p.ed.edit.pixels, before);
+        EXPECT_EQ(p.ed.edit.state, EditState::clean);
     }
 }
 
@@ -458,27 +461,27 @@ TEST(EmptyTile, PaintingCommandsWriteNothing) {
     // An empty tile loaded leaves the cursor at -1; after Delete it is at
     // (0, 0). No pixel of the edit buffer may change either way.
     for (Point cursor : {Point{-1, -1}, Point{0, 0}}) {
-        Painter p(0, 0);
+        EditorFixture p(0, 0);
         p.cursor(cursor.x, cursor.y);
-        p.ed->current_colour              = 77;
-        p.ed->random.state                = 5;
-        const std::vector<uint8_t> before = p.ed->edit.pixels;
+        p.ed.current_colour               = 77;
+        p.ed.random.state                 = 5;
+        const std::vector<uint8_t> before = p.ed.edit.pixels;
         p.keys({' ', 't', 'z', 'j', key::k_tab, 'm', 'p', 't'});
-        EXPECT_EQ(p.ed->edit.pixels, before) << cursor.x;
-        EXPECT_EQ(p.ed->current_colour, 77);
-        EXPECT_EQ(p.ed->random.state, 5u);
-        EXPECT_FALSE(p.ed->trail_mode);
+        EXPECT_EQ(p.ed.edit.pixels, before) << cursor.x;
+        EXPECT_EQ(p.ed.current_colour, 77);
+        EXPECT_EQ(p.ed.random.state, 5u);
+        EXPECT_FALSE(p.ed.trail_mode);
     }
 }
 
 TEST(EmptyTile, ShadeStepsStayInsideTheEditBuffer) {
-    Painter p(0, 0);
+    EditorFixture p(0, 0);
     p.cursor(-1, -1);
-    p.ed->tools.first_x               = -1;
-    p.ed->tools.first_y               = -1;
-    const std::vector<uint8_t> before = p.ed->edit.pixels;
+    p.ed.tools.first_x                = -1;
+    p.ed.tools.first_y                = -1;
+    const std::vector<uint8_t> before = p.ed.edit.pixels;
     p.keys({',', '<'});
-    EXPECT_EQ(p.ed->edit.pixels, before);
+    EXPECT_EQ(p.ed.edit.pixels, before);
 }
 
 // ---- Through the real program -------------------------------------------

@@ -2,12 +2,13 @@
 // average colour, flips, transpose, halve, double, rotate, colour replace;
 // their tile memory checks, empty tiles, and their places in the key table.
 
+#include "app/key_dispatch.h"
 #include "edit/flood_fill.h"
 #include "edit/region.h"
 #include "edit/shade_filters.h"
 #include "edit_fixture.h"
+#include "editor_fixture.h"
 #include "platform/keys.h"
-#include "app/key_dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,9 @@
 #include <random>
 
 using namespace tessery;
-using test::EditFixture;
+using test::EditorFixture;
 using test::grid_at;
+using test::Setup;
 
 namespace {
 
@@ -44,13 +46,13 @@ void put_block(uint8_t* grid, const Rows& rows) {
     }
 }
 
-void set_region(EditFixture& f, const Rows& rows) {
+void set_region(EditorFixture& f, const Rows& rows) {
     put_block(f.memory(), rows);
     f.ed.tools.region_width  = static_cast<int>(rows[0].size());
     f.ed.tools.region_height = static_cast<int>(rows.size());
 }
 
-RegionSize region_size(const EditFixture& f) {
+RegionSize region_size(const EditorFixture& f) {
     return {f.ed.tools.region_width, f.ed.tools.region_height};
 }
 
@@ -64,11 +66,11 @@ std::vector<uint8_t> random_grid(uint32_t seed) {
     return grid;
 }
 
-void fill_memory(EditFixture& f, const std::vector<uint8_t>& grid) {
+void fill_memory(EditorFixture& f, const std::vector<uint8_t>& grid) {
     std::memcpy(f.memory(), grid.data(), grid.size());
 }
 
-std::vector<uint8_t> memory_copy(EditFixture& f) {
+std::vector<uint8_t> memory_copy(EditorFixture& f) {
     return std::vector<uint8_t>(f.memory(), f.memory() + k_tile_memory_bytes);
 }
 
@@ -127,7 +129,7 @@ TEST(Copy, TakesTheMarkedRectangleWhicheverCornerIsTheFirstPoint) {
     };
     const Case cases[] = {{1, 1, 3, 2}, {3, 2, 1, 1}, {3, 1, 1, 2}, {1, 2, 3, 1}};
     for (const Case& c : cases) {
-        EditFixture f;
+        EditorFixture f{Setup::screen};
         f.tile(6, 5, [](int x, int y) { return 10 * y + x + 1; });
         f.cursor(c.first_x, c.first_y);
         set_first_point(f.ed);
@@ -142,7 +144,7 @@ TEST(Copy, TakesTheMarkedRectangleWhicheverCornerIsTheFirstPoint) {
 }
 
 TEST(Copy, CursorOnTheFirstPointGivesOnePixel) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile(4, 4, [](int x, int y) { return 10 * y + x + 1; });
     f.cursor(2, 3);
     set_first_point(f.ed);
@@ -152,7 +154,7 @@ TEST(Copy, CursorOnTheFirstPointGivesOnePixel) {
 }
 
 TEST(Copy, RectangleReachesBeyondTheTile) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     // The first point was set on a wider tile; the edit buffer beyond the
     // present 4 by 4 tile holds its own bytes.
     f.ed.edit.at(5, 1) = 77;
@@ -177,7 +179,7 @@ TEST(RegionCommands, WithoutTileMemoryReportAndChangeNothing) {
         {"]", smooth_ramp},           {"[", random_smooth_ramp},
     };
     for (const Case& c : cases) {
-        EditFixture f;
+        EditorFixture f{Setup::screen};
         f.tile(3, 3, [](int x, int y) { return 3 * y + x; });
         f.ed.tools.first_x       = 2;
         f.ed.tools.first_y       = 2;
@@ -202,7 +204,7 @@ TEST(RegionCommands, WithoutTileMemoryReportAndChangeNothing) {
 // Paste
 
 TEST(Paste, CursorIsTheTopLeftCornerAndTheTileEdgesCut) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile(4, 3, [](int, int) { return 1; });
     // Bytes of the edit buffer beyond the tile, where the cut-off part of
     // the region would land.
@@ -221,14 +223,14 @@ TEST(Paste, CursorIsTheTopLeftCornerAndTheTileEdgesCut) {
 }
 
 TEST(Paste, TransparentRegionPixelsLeaveThePixelBeneath) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile(3, 3, [](int x, int y) { return 3 * y + x + 1; });
     set_region(f, {{255, 20}, {21, 255}});
     f.cursor(0, 1);
     paste_region(f.ed);
     EXPECT_EQ(f.rows(), (Rows{{1, 2, 3}, {4, 20, 6}, {21, 8, 9}}));
 
-    EditFixture g;
+    EditorFixture g{Setup::screen};
     g.tile(3, 3, [](int x, int y) { return 3 * y + x + 1; });
     set_region(g, {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}});
     const Rows before = g.rows();
@@ -238,7 +240,7 @@ TEST(Paste, TransparentRegionPixelsLeaveThePixelBeneath) {
 }
 
 TEST(Paste, RegionLargerThanTheTile) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile(2, 2, [](int, int) { return 3; });
     set_region(f, {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}});
     f.cursor(0, 0);
@@ -373,7 +375,7 @@ TEST(NearestAverageColour, AgreesWithTheLongWayOnRandomPalettes) {
 }
 
 TEST(BlendedPaste, FirstUseAllocatesTheTableFilledWith255) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     uint8_t* table = allocate_transparent_table(f.ed);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(f.status(), "Transparent table allocated");
@@ -387,7 +389,7 @@ TEST(BlendedPaste, FirstUseAllocatesTheTableFilledWith255) {
 }
 
 TEST(BlendedPaste, BlendsWithThePixelBeneathAndCachesBothOrders) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.ed.palette.rgb = random_palette(11);
     f.tile(5, 4, test::SeededPixels(3, {0, 1, 2, 40, 41, 100, 200, 254, 255}));
     set_region(f, {{7, 255, 9}, {100, 41, 255}, {3, 4, 5}});
@@ -426,7 +428,7 @@ TEST(BlendedPaste, BlendsWithThePixelBeneathAndCachesBothOrders) {
 }
 
 TEST(BlendedPaste, KnownEntriesOfTheTableAreUsed) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile(2, 1, [](int x, int) { return 10 + x; });
     set_region(f, {{20, 21}});
     f.cursor(0, 0);
@@ -438,7 +440,7 @@ TEST(BlendedPaste, KnownEntriesOfTheTableAreUsed) {
 }
 
 TEST(BlendedPaste, WithoutATableEveryColourIsWorkedOutAfresh) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.ed.palette.rgb = random_palette(5);
     f.platform.set_largest_block(65535);
     EXPECT_EQ(allocate_transparent_table(f.ed), nullptr);
@@ -471,7 +473,7 @@ TEST(BlendedPaste, AveragesThatAre255AreRightEveryTimeAndStayUnknown) {
     // apart from "not known yet". Colours 1 and 2 average to white, whose
     // lowest index is 0.
     for (bool with_table : {true, false}) {
-        EditFixture f;
+        EditorFixture f{Setup::screen};
         auto& rgb = f.ed.palette.rgb;
         rgb.fill(63);
         set_entry(rgb, 255, 20, 20, 20);
@@ -511,7 +513,7 @@ TEST(BlendedPaste, AveragesThatAre255AreRightEveryTimeAndStayUnknown) {
 }
 
 TEST(BlendedPaste, ClearingTheTableForgetsEveryColour) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     uint8_t* table = allocate_transparent_table(f.ed);
     table[300]     = 4;
     clear_transparent_table(f.ed);
@@ -522,7 +524,7 @@ TEST(BlendedPaste, ClearingTheTableForgetsEveryColour) {
 // Flips, transpose, halve, double
 
 TEST(Flips, MirrorTheRegionOnly) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     set_region(f, {{1, 2, 3}, {4, 5, 6}});
     f.memory()[3]             = 70;
     f.memory()[grid_at(0, 2)] = 71;
@@ -564,7 +566,7 @@ TEST(Flips, TwiceRestoresAndMatchesTheReference) {
 }
 
 TEST(Flips, EmptyRegionChangesNothingButSaysSo) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     fill_memory(f, random_grid(4));
     const std::vector<uint8_t> before = memory_copy(f);
     for (Command run : {flip_copied_region_x, flip_copied_region_y, swap_copied_region_xy}) {
@@ -587,7 +589,7 @@ TEST(Transpose, SwapsWithinTheTileBoundsCappedAt480) {
     const Case cases[] = {{4, 6}, {6, 4}, {10, 10}, {1, 9}, {500, 500}, {1024, 512}, {0, 0}};
     uint32_t seed      = 10;
     for (const Case& c : cases) {
-        EditFixture f;
+        EditorFixture f{Setup::screen};
         f.ed.edit.width                 = c.tile_width;
         f.ed.edit.height                = c.tile_height;
         const std::vector<uint8_t> grid = random_grid(seed++);
@@ -616,7 +618,7 @@ TEST(Transpose, SwapsWithinTheTileBoundsCappedAt480) {
 }
 
 TEST(Transpose, RegionWithinTheBoundsIsTransposedWhole) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.ed.edit.width  = 8;
     f.ed.edit.height = 8;
     set_region(f, {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}});
@@ -627,7 +629,7 @@ TEST(Transpose, RegionWithinTheBoundsIsTransposedWhole) {
 }
 
 TEST(Transpose, RegionWiderThanTileMemoryIsTallKeepsWithinIt) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.ed.edit.width          = 1024;
     f.ed.edit.height         = 512;
     f.ed.tools.region_width  = 600;
@@ -637,7 +639,7 @@ TEST(Transpose, RegionWiderThanTileMemoryIsTallKeepsWithinIt) {
 }
 
 TEST(Halve, KeepsEveryOtherColumnAndRowFromTheFirst) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     set_region(f, {{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 12, 13, 14, 15}, {16, 17, 18, 19, 20}});
     halve_copied_region(f.ed);
     EXPECT_EQ(f.status(), "Region now half-size");
@@ -660,7 +662,7 @@ TEST(Halve, KeepsEveryOtherColumnAndRowFromTheFirst) {
 }
 
 TEST(Double, RepeatsEveryPixelTwiceEachWay) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.ed.edit.width  = 1024;
     f.ed.edit.height = 512;
     set_region(f, {{1, 2, 3}, {4, 5, 6}});
@@ -725,7 +727,7 @@ TEST(Rotate, ContentsMoveAgainstTheArrow) {
     };
     for (const Case& c : cases) {
         for (bool wide : {true, false}) {
-            EditFixture f;
+            EditorFixture f{Setup::screen};
             if (wide) {
                 f.tile_rows({{1, 2, 3}, {4, 5, 6}});
             } else {
@@ -734,12 +736,11 @@ TEST(Rotate, ContentsMoveAgainstTheArrow) {
             // A byte beyond the tile stays where it is.
             f.ed.edit.at(f.ed.edit.width, 0) = 90;
             f.platform.push_extended(c.arrow);
-            f.ed.key = 'R';
-            rotate_tile(f.ed);
+            const KeyUse use = rotate_tile(f.ed);
             EXPECT_EQ(f.rows(), wide ? c.wide : c.tall) << int(c.arrow);
             EXPECT_EQ(f.ed.edit.at(f.ed.edit.width, 0), 90);
             EXPECT_EQ(f.ed.edit.state, EditState::edited);
-            EXPECT_EQ(f.ed.key, key::k_consumed);
+            EXPECT_EQ(use, KeyUse::consumed);
             EXPECT_EQ(f.status(), "");
             EXPECT_TRUE(f.view_shows_tile());
             EXPECT_EQ(f.platform.keys_left(), 0u);
@@ -750,7 +751,7 @@ TEST(Rotate, ContentsMoveAgainstTheArrow) {
 TEST(Rotate, PromptShowsWhileWaitingForTheKey) {
     // The prompt is on the status line when the key is read: a key queue
     // that runs dry ends the program there, leaving the screen as it was.
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile(2, 2, [](int x, int) { return x; });
     EXPECT_THROW(rotate_tile(f.ed), ProgramExit);
     EXPECT_EQ(f.status(), "Rotate tile (Use arrows)");
@@ -791,15 +792,15 @@ TEST(Rotate, FourTurnsRestoreASquareAndOppositeTurnsCancel) {
 
 TEST(Rotate, SmallTiles) {
     for (uint8_t arrow : {key::k_left, key::k_right, key::k_up, key::k_down}) {
-        EditFixture f;
+        EditorFixture f{Setup::screen};
         f.tile_rows({{7}});
         f.platform.push_extended(arrow);
         rotate_tile(f.ed);
         EXPECT_EQ(f.rows(), (Rows{{7}}));
     }
     // Two columns: left and right give the same.
-    EditFixture l;
-    EditFixture r;
+    EditorFixture l{Setup::screen};
+    EditorFixture r{Setup::screen};
     l.tile_rows({{1, 2}, {3, 4}});
     r.tile_rows({{1, 2}, {3, 4}});
     l.platform.push_extended(key::k_left);
@@ -818,16 +819,15 @@ TEST(Rotate, OtherKeysEndItWithNothingMoved) {
     const Case cases[] = {
         {"x", {'x'}}, {"Esc", {key::k_esc}}, {"PgDn", {0, key::k_pgdn}}, {"Enter", {key::k_enter}}};
     for (const Case& c : cases) {
-        EditFixture f;
+        EditorFixture f{Setup::screen};
         f.tile_rows({{1, 2, 3}, {4, 5, 6}});
         for (uint8_t k : c.keys) {
             f.platform.push_key(k);
         }
-        f.ed.key = 'r';
-        rotate_tile(f.ed);
+        const KeyUse use = rotate_tile(f.ed);
         EXPECT_EQ(f.rows(), (Rows{{1, 2, 3}, {4, 5, 6}})) << c.name;
         EXPECT_EQ(f.ed.edit.state, EditState::edited) << c.name;
-        EXPECT_EQ(f.ed.key, key::k_consumed) << c.name;
+        EXPECT_EQ(use, KeyUse::consumed) << c.name;
         EXPECT_EQ(f.status(), "") << c.name;
         EXPECT_EQ(f.platform.keys_left(), 0u) << c.name;
     }
@@ -837,7 +837,7 @@ TEST(Rotate, OtherKeysEndItWithNothingMoved) {
 // Colour replace
 
 TEST(ColourReplace, EveryPixelOfTheCursorsColourTakesTheCurrentColour) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile_rows({{7, 1, 7, 2}, {3, 7, 7, 4}, {7, 5, 6, 7}});
     f.ed.edit.at(4, 0) = 7;
     f.cursor(1, 1);
@@ -850,7 +850,7 @@ TEST(ColourReplace, EveryPixelOfTheCursorsColourTakesTheCurrentColour) {
 }
 
 TEST(ColourReplace, CurrentColourUnderTheCursorStillMarksEdited) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile_rows({{7, 1}, {2, 7}});
     f.cursor(0, 0);
     f.ed.current_colour = 7;
@@ -873,7 +873,7 @@ TEST(EmptyTile, NoCommandWritesOutsideIt) {
     const Case cases[] = {{0, 0, -1, -1}, {0, 0, 0, 0}, {5, 0, 2, -1}, {0, 5, -1, 2}};
     for (const Case& c : cases) {
         for (uint8_t k : keys) {
-            EditFixture f;
+            EditorFixture f{Setup::screen};
             f.ed.edit.width  = c.width;
             f.ed.edit.height = c.height;
             f.cursor(c.cursor_x, c.cursor_y);
@@ -888,8 +888,7 @@ TEST(EmptyTile, NoCommandWritesOutsideIt) {
             // An arrow for the rotate prompt, which must not read it.
             f.platform.push_extended(key::k_left);
             f.mark_status();
-            f.ed.key = k;
-            dispatch_key(f.ed, false);
+            dispatch_key(f.ed, KeyPress{false, k});
             EXPECT_TRUE(f.ed.edit.pixels == before) << k << " on " << c.width << "x" << c.height;
             EXPECT_EQ(f.platform.keys_left(), 2u) << k;
             EXPECT_GE(f.ed.tools.first_x, 0) << k;
@@ -906,7 +905,7 @@ TEST(EmptyTile, NoCommandWritesOutsideIt) {
 }
 
 TEST(EmptyTile, FirstPointAndCopyStayInsideTheEditBuffer) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.ed.edit.width    = 0;
     f.ed.edit.height   = 0;
     f.ed.edit.at(0, 0) = 61;
@@ -941,13 +940,15 @@ TEST(KeyTable, RegionAndFillKeysInTheirOrder) {
     bool first       = true;
     for (const Row& row : rows) {
         auto it = std::find_if(table.begin(), table.end(),
-                               [&](const KeyBinding& b) { return b.run == row.run; });
+                               [&](const KeyCommand& b) { return b.run == row.run; });
         ASSERT_NE(it, table.end());
         const size_t index = static_cast<size_t>(it - table.begin());
-        EXPECT_FALSE(it->extended);
-        EXPECT_EQ(it->code_count, static_cast<int>(row.codes.size())) << it->keys;
+        EXPECT_FALSE(it->codes.extended());
+        EXPECT_EQ(it->codes.count, static_cast<int>(row.codes.size())) << it->keys;
+        EXPECT_GT(it->codes.first, it->codes.last) << it->keys << " fires on a range";
         for (uint8_t code : row.codes) {
-            EXPECT_TRUE(it->matches(code)) << it->keys;
+            EXPECT_TRUE(it->codes.matches(KeyPress{false, code})) << it->keys;
+            EXPECT_FALSE(it->codes.matches(KeyPress{true, code})) << it->keys;
         }
         if (!first) {
             EXPECT_GT(index, previous) << it->keys;

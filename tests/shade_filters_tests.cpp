@@ -4,7 +4,7 @@
 
 #include "edit/region.h"
 #include "edit/shade_filters.h"
-#include "edit_fixture.h"
+#include "editor_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,9 @@
 #include <random>
 
 using namespace tessery;
-using test::EditFixture;
+using test::EditorFixture;
 using test::grid_at;
+using test::Setup;
 
 namespace {
 
@@ -112,7 +113,7 @@ std::vector<int> mixed_colours() {
 
 // Seeded random tile in an editor; the whole edit buffer outside the tile
 // holds distinct bytes so that a stray write shows.
-void random_tile(EditFixture& f, int w, int h, uint32_t seed) {
+void random_tile(EditorFixture& f, int w, int h, uint32_t seed) {
     for (size_t i = 0; i < f.ed.edit.pixels.size(); ++i) {
         f.ed.edit.pixels[i] = static_cast<uint8_t>(i * 7 + 3);
     }
@@ -121,7 +122,7 @@ void random_tile(EditFixture& f, int w, int h, uint32_t seed) {
 
 // Compares the editor's tile with the plain result and checks that nothing
 // beyond the tile changed.
-void expect_tile(EditFixture& f, const Plain& want, const char* what) {
+void expect_tile(EditorFixture& f, const Plain& want, const char* what) {
     for (int y = 0; y < 512; ++y) {
         for (int x = 0; x < 1024; ++x) {
             const uint8_t got = f.ed.edit.pixels[grid_at(x, y)];
@@ -148,14 +149,14 @@ TEST(ShadeFilters, MatchTheReferencesOnSeededTiles) {
     for (Size s : k_sizes) {
         for (int ramp : {2, 5}) {
             {
-                EditFixture f;
+                EditorFixture f{Setup::screen};
                 random_tile(f, s.w, s.h, seed++);
                 const Plain in = plain_of(f.ed.edit.pixels.data(), s.w, s.h);
                 smooth_shades(f.ed.edit.pixels.data(), f.memory(), s.w, s.h, ramp);
                 expect_tile(f, reference_smooth(in, ramp, nullptr), "]");
             }
             {
-                EditFixture f;
+                EditorFixture f{Setup::screen};
                 random_tile(f, s.w, s.h, seed++);
                 const Plain in = plain_of(f.ed.edit.pixels.data(), s.w, s.h);
                 SharedRandom random;
@@ -167,7 +168,7 @@ TEST(ShadeFilters, MatchTheReferencesOnSeededTiles) {
                 EXPECT_EQ(random.state, state);
             }
             for (int sign : {1, -1}) {
-                EditFixture f;
+                EditorFixture f{Setup::screen};
                 random_tile(f, s.w, s.h, seed++);
                 const Plain in = plain_of(f.ed.edit.pixels.data(), s.w, s.h);
                 if (sign > 0) {
@@ -185,7 +186,7 @@ TEST(ShadeFilters, RandomSmoothDrawsFromTheSharedGeneratorColumnByColumn) {
     // A 3 by 2 tile of ramp 1 with the cursor's ramp 1 and one pixel of
     // ramp 4 among them: five draws, in the order (0,0) (0,1) (1,0) (2,0)
     // (2,1), each masking the neighbours by its bit pairs.
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile_rows({{32 + 4, 128 + 9, 32 + 30}, {32 + 17, 32 + 0, 32 + 11}});
     f.cursor(0, 0);
     f.ed.random.state = 12345;
@@ -232,7 +233,7 @@ TEST(ShadeFilters, RandomSmoothDrawsFromTheSharedGeneratorColumnByColumn) {
 TEST(ShadeFilters, SmoothAveragesWithWrapAround) {
     // Ramp 3 (96 to 127) in a 3 by 1 tile: each pixel's right and left
     // neighbours are the other two, and above and below it is itself.
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile_rows({{96 + 0, 96 + 10, 96 + 31}});
     f.cursor(1, 0);
     smooth_ramp(f.ed);
@@ -248,7 +249,7 @@ TEST(ShadeFilters, SmoothAveragesWithWrapAround) {
 }
 
 TEST(ShadeFilters, OnlyTheCursorsRampChanges) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile_rows({{64 + 3, 96 + 20, 64 + 29}, {96 + 1, 64 + 15, 96 + 31}});
     f.cursor(1, 0);
     smooth_ramp(f.ed);
@@ -267,7 +268,7 @@ TEST(ShadeFilters, OnlyTheCursorsRampChanges) {
 TEST(ShadeFilters, EdgeShadingCases) {
     struct Case {
         const char* what;
-        void (*run)(Editor&);
+        KeyUse (*run)(Editor&);
         Rows tile;
         int cursor_x, cursor_y;
         Rows want;
@@ -324,7 +325,7 @@ TEST(ShadeFilters, EdgeShadingCases) {
          {{32, 38, 0}, {39, 63, 0}, {0, 0, 0}}},
     };
     for (const Case& c : cases) {
-        EditFixture f;
+        EditorFixture f{Setup::screen};
         f.tile_rows(c.tile);
         f.cursor(c.cursor_x, c.cursor_y);
         c.run(f.ed);
@@ -335,9 +336,9 @@ TEST(ShadeFilters, EdgeShadingCases) {
 }
 
 TEST(ShadeFilters, UniformTileIsLeftAsItIs) {
-    for (void (*run)(Editor&) :
+    for (KeyUse (*run)(Editor&) :
          {smooth_ramp, random_smooth_ramp, edge_shade_ramp, reverse_edge_shade_ramp}) {
-        EditFixture f;
+        EditorFixture f{Setup::screen};
         f.tile(9, 5, [](int, int) { return 77; });
         f.cursor(4, 2);
         run(f.ed);
@@ -348,7 +349,7 @@ TEST(ShadeFilters, UniformTileIsLeftAsItIs) {
 TEST(ShadeFilters, TransparentUnderTheCursorWorksOnRamp7) {
     // 255 is ramp 7, shade 31; smoothing it with lower shades of ramp 7
     // turns transparency into colours.
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile_rows({{255, 224}, {224, 224}});
     f.cursor(0, 0);
     smooth_ramp(f.ed);
@@ -357,9 +358,9 @@ TEST(ShadeFilters, TransparentUnderTheCursorWorksOnRamp7) {
 }
 
 TEST(ShadeFilters, EmptyTileIsTestedBeforeTileMemory) {
-    for (void (*run)(Editor&) :
+    for (KeyUse (*run)(Editor&) :
          {smooth_ramp, random_smooth_ramp, edge_shade_ramp, reverse_edge_shade_ramp}) {
-        EditFixture f;
+        EditorFixture f{Setup::screen};
         f.ed.edit.width  = 0;
         f.ed.edit.height = 0;
         f.cursor(-1, -1);
@@ -373,7 +374,7 @@ TEST(ShadeFilters, EmptyTileIsTestedBeforeTileMemory) {
 }
 
 TEST(ShadeFilters, EdgeShadingNeedsNoTileMemory) {
-    EditFixture f;
+    EditorFixture f{Setup::screen};
     f.tile_rows({{0, 40}, {0, 0}});
     f.cursor(1, 0);
     f.take_tile_memory_away();

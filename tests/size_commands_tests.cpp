@@ -1,7 +1,9 @@
 // Delete, Alt-2, the size prompts and the trim of transparent borders.
 
+#include "app/key_dispatch.h"
 #include "edit/pixel_commands.h"
 #include "edit/size_commands.h"
+#include "editor_fixture.h"
 #include "painter_fixture.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,7 @@
 #include <vector>
 
 using namespace tessery;
-using test::Painter;
+using test::EditorFixture;
 
 namespace {
 
@@ -23,17 +25,17 @@ struct Size {
 };
 
 template <typename P>
-Size size_of(const test::BasicPainter<P>& p) {
-    return {p.ed->edit.width, p.ed->edit.height};
+Size size_of(const test::BasicEditorFixture<P>& p) {
+    return {p.ed.edit.width, p.ed.edit.height};
 }
-Point cursor_of(const Painter& p) {
-    return {p.ed->view.cursor_x, p.ed->view.cursor_y};
+Point cursor_of(const EditorFixture& p) {
+    return {p.ed.view.cursor_x, p.ed.view.cursor_y};
 }
 
 // Puts rows of pixels (rows[y][x]) into the edit buffer as the tile.
-void set_tile(Painter& p, const std::vector<std::vector<uint8_t>>& rows) {
-    p.ed->edit.height = static_cast<int>(rows.size());
-    p.ed->edit.width  = static_cast<int>(rows[0].size());
+void set_tile(EditorFixture& p, const std::vector<std::vector<uint8_t>>& rows) {
+    p.ed.edit.height = static_cast<int>(rows.size());
+    p.ed.edit.width  = static_cast<int>(rows[0].size());
     for (size_t y = 0; y < rows.size(); ++y) {
         for (size_t x = 0; x < rows[y].size(); ++x) {
             p.pixel(static_cast<int>(x), static_cast<int>(y)) = rows[y][x];
@@ -41,10 +43,10 @@ void set_tile(Painter& p, const std::vector<std::vector<uint8_t>>& rows) {
     }
 }
 
-std::vector<std::vector<uint8_t>> tile_rows(Painter& p) {
-    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(p.ed->edit.height));
-    for (int y = 0; y < p.ed->edit.height; ++y) {
-        for (int x = 0; x < p.ed->edit.width; ++x) {
+std::vector<std::vector<uint8_t>> tile_rows(EditorFixture& p) {
+    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(p.ed.edit.height));
+    for (int y = 0; y < p.ed.edit.height; ++y) {
+        for (int x = 0; x < p.ed.edit.width; ++x) {
             rows[y].push_back(p.pixel(x, y));
         }
     }
@@ -63,22 +65,21 @@ TEST(EmptyAndAlt2, SetTheSizeAndKeepThePixels) {
     };
     const Case cases[] = {{key::k_delete, {0, 0}, {0, 0}}, {key::k_alt_2, {32, 32}, {16, 16}}};
     for (const Case& c : cases) {
-        Painter p(5, 3);
-        const std::vector<uint8_t> before = p.ed->edit.pixels;
+        EditorFixture p(5, 3);
+        const std::vector<uint8_t> before = p.ed.edit.pixels;
         p.keys({0, c.scan});
         EXPECT_EQ(size_of(p), c.size);
         EXPECT_EQ(cursor_of(p), c.cursor);
-        EXPECT_EQ(p.ed->edit.state, EditState::edited);
-        EXPECT_EQ(p.ed->edit.pixels, before);
+        EXPECT_EQ(p.ed.edit.state, EditState::edited);
+        EXPECT_EQ(p.ed.edit.pixels, before);
     }
 }
 
 TEST(EmptyAndAlt2, Alt2ScanCodeIsNotAnAnswer) {
     // Alt-2's scan code 0x79 is the code of "y": it must not be taken as a
     // character by any ordinary command.
-    Painter p(5, 3);
-    p.keys({0, key::k_alt_2});
-    EXPECT_NE(p.ed->key, key::k_esc);
+    EditorFixture p(5, 3);
+    EXPECT_FALSE(p.keys({0, key::k_alt_2}));
     EXPECT_EQ(size_of(p), (Size{32, 32}));
 }
 
@@ -97,14 +98,13 @@ TEST(SizePrompts, DigitsBackspaceAndLimits) {
         {"x\t \r\r", {32, 20}}, // other keys do nothing
     };
     for (const Case& c : cases) {
-        Painter p(32, 20);
-        p.platform.push_key('s');
+        EditorFixture p(32, 20);
         p.platform.push_text(c.typed);
-        p.keys({});
+        EXPECT_EQ(dispatch_key(p.ed, KeyPress{false, 's'}), KeyUse::consumed) << c.typed;
+        EXPECT_EQ(p.platform.keys_left(), 0u) << c.typed;
         EXPECT_EQ(size_of(p), c.size) << c.typed;
         EXPECT_EQ(cursor_of(p), (Point{c.size.width / 2, c.size.height / 2})) << c.typed;
-        EXPECT_EQ(p.ed->edit.state, EditState::edited);
-        EXPECT_EQ(p.ed->key, key::k_consumed);
+        EXPECT_EQ(p.ed.edit.state, EditState::edited);
     }
 }
 
@@ -121,16 +121,16 @@ struct WatchingPlatform : HeadlessPlatform {
 };
 
 TEST(SizePrompts, ShowTheValueBeingTypedWithAnUnderscore) {
-    test::BasicPainter<WatchingPlatform> p(32, 20);
+    test::BasicEditorFixture<WatchingPlatform> p(32, 20);
     p.platform.push_keys({'s', '\b', '7', '\r', '5', '\r'});
-    p.platform.ed = p.ed.get();
+    p.platform.ed = &p.ed;
     p.keys({});
     // The first read is the main loop's, of "s".
     const std::vector<const char*> prompts = {"Xdim: 32_ ", "Xdim: 3_ ", "Xdim: 37_ ", "Ydim: 20_ ",
                                               "Ydim: 205_ "};
     ASSERT_EQ(p.platform.seen.size(), prompts.size() + 1);
     for (size_t i = 0; i < prompts.size(); ++i) {
-        EXPECT_EQ(p.platform.seen[i + 1], test::status_line_showing(*p.ed, prompts[i]))
+        EXPECT_EQ(p.platform.seen[i + 1], test::status_line_showing(p.ed, prompts[i]))
             << prompts[i];
     }
     EXPECT_EQ(size_of(p), (Size{37, 205}));
@@ -139,45 +139,44 @@ TEST(SizePrompts, ShowTheValueBeingTypedWithAnUnderscore) {
 TEST(SizePrompts, EscCancelsEitherPromptAndRestoresTheSize) {
     const char* const typed[] = {"\b\b9\x1b", "\b\b9\r\b\b4\x1b", "\x1b"};
     for (const char* t : typed) {
-        Painter p(32, 20);
-        p.ed->tiles.name[0] = {'D', 'O', 'O', 'R'};
+        EditorFixture p(32, 20);
+        p.ed.tiles.name[0] = {'D', 'O', 'O', 'R'};
         p.platform.push_key('s');
         p.platform.push_text(t);
         // Were the Esc handed on, the quit question would take this "y".
-        p.keys({'y'});
+        EXPECT_FALSE(p.keys({'y'})) << t;
         EXPECT_EQ(size_of(p), (Size{32, 20})) << t;
         EXPECT_EQ(cursor_of(p), (Point{16, 10})) << t;
-        EXPECT_EQ(p.ed->edit.state, EditState::clean) << t;
-        EXPECT_NE(p.ed->key, key::k_esc) << t;
+        EXPECT_EQ(p.ed.edit.state, EditState::clean) << t;
         // The view is redrawn and the status line cleared, the tile's name
         // not shown.
-        EXPECT_STATUS(*p.ed, "");
+        EXPECT_STATUS(p.ed, "");
     }
 }
 
 TEST(SizePrompts, ExtendedKeysAreNotDigits) {
     // Scan code 0x31 (Alt-N) is the code of "1", 0x0D (Alt-=) of Enter.
-    Painter p(32, 20);
+    EditorFixture p(32, 20);
     p.keys({'s', '\b', '\b', 0, 0x31, '4', 0, 0x0D, '\r', '\r'});
     EXPECT_EQ(size_of(p), (Size{4, 20}));
 }
 
 TEST(SizePrompts, DeleteThenTheOldSizeShowsTheOldPixels) {
-    Painter p(5, 3);
-    const std::vector<uint8_t> before = p.ed->edit.pixels;
+    EditorFixture p(5, 3);
+    const std::vector<uint8_t> before = p.ed.edit.pixels;
     p.keys({0, key::k_delete});
     p.platform.push_text("s5\r3\r");
     p.keys({});
     EXPECT_EQ(size_of(p), (Size{5, 3}));
-    EXPECT_EQ(p.ed->edit.pixels, before);
+    EXPECT_EQ(p.ed.edit.pixels, before);
     EXPECT_EQ(cursor_of(p), (Point{2, 1}));
     // And the view shows them: pixel (4, 2) is 15.
-    const TileOrigin o = tile_origin(*p.ed, 0);
-    EXPECT_EQ(get_pixel(*p.ed, o.ox + 4, 16 + o.oy + 2), 15);
+    const TileOrigin o = tile_origin(p.ed, 0);
+    EXPECT_EQ(get_pixel(p.ed, o.ox + 4, 16 + o.oy + 2), 15);
 }
 
 TEST(Trim, RemovesTransparentBordersAndMovesThePictureToTheCorner) {
-    Painter p(1, 1);
+    EditorFixture p(1, 1);
     set_tile(p, {
                     {T, T, T, T, T, T},
                     {T, 1, 2, T, T, T},
@@ -185,7 +184,7 @@ TEST(Trim, RemovesTransparentBordersAndMovesThePictureToTheCorner) {
                     {T, T, T, T, T, T},
                     {T, T, T, T, T, T},
                 });
-    const TrimResult r = trim_transparent_borders(p.ed->edit);
+    const TrimResult r = trim_transparent_borders(p.ed.edit);
     EXPECT_EQ(size_of(p), (Size{3, 2}));
     EXPECT_EQ(tile_rows(p), (std::vector<std::vector<uint8_t>>{{1, 2, T}, {3, T, 4}}));
     EXPECT_EQ(r.net_left, 1 - 2);
@@ -217,9 +216,9 @@ TEST(Trim, SidesAndTheirCounts) {
         {"bottom only", {{7, 8}, {T, T}, {T, T}}, {2, 1}, 0, -2},
     };
     for (const Case& c : cases) {
-        Painter p(1, 1);
+        EditorFixture p(1, 1);
         set_tile(p, c.rows);
-        const TrimResult r = trim_transparent_borders(p.ed->edit);
+        const TrimResult r = trim_transparent_borders(p.ed.edit);
         EXPECT_EQ(size_of(p), c.size) << c.what;
         EXPECT_EQ(r.net_left, c.net_left) << c.what;
         EXPECT_EQ(r.net_top, c.net_top) << c.what;
@@ -251,9 +250,9 @@ TEST(Trim, CentreOffsetsKeepThePicturesPlace) {
 }
 
 TEST(Trim, KeyCorrectsTheCurrentTilesOffsetsAndCentresTheCursor) {
-    Painter p(1, 1);
-    p.ed->current_tile       = 0;
-    p.ed->tiles.attribute[0] = 0x12000005u | offsets(20, -4);
+    EditorFixture p(1, 1);
+    p.ed.current_tile       = 0;
+    p.ed.tiles.attribute[0] = 0x12000005u | offsets(20, -4);
     set_tile(p, {
                     {T, T, T, T, T, T, T},
                     {T, T, T, 9, 9, T, T},
@@ -261,52 +260,51 @@ TEST(Trim, KeyCorrectsTheCurrentTilesOffsetsAndCentresTheCursor) {
                     {T, T, T, T, T, T, T},
                 });
     p.cursor(0, 0);
-    p.keys({'o'});
+    EXPECT_EQ(dispatch_key(p.ed, KeyPress{false, 'o'}), KeyUse::consumed);
     // Three columns off the left, two off the right: net left 1, x offset
     // 20 - 0; one row off the top and one off the bottom: net top 0.
     EXPECT_EQ(size_of(p), (Size{2, 2}));
-    EXPECT_EQ(p.ed->tiles.attribute[0], 0x12000005u | offsets(20, -4));
+    EXPECT_EQ(p.ed.tiles.attribute[0], 0x12000005u | offsets(20, -4));
     EXPECT_EQ(cursor_of(p), (Point{1, 1}));
-    EXPECT_EQ(p.ed->edit.state, EditState::edited);
-    EXPECT_EQ(p.ed->key, key::k_consumed);
+    EXPECT_EQ(p.ed.edit.state, EditState::edited);
 
     set_tile(p, {{T, T, T, T, T, 6}, {T, T, T, T, T, T}});
     p.keys({'O'});
     // Five columns off the left, one row off the bottom.
     EXPECT_EQ(size_of(p), (Size{1, 1}));
     EXPECT_EQ(p.pixel(0, 0), 6);
-    EXPECT_EQ(p.ed->tiles.attribute[0], 0x12000005u | offsets(18, -4 + 1));
+    EXPECT_EQ(p.ed.tiles.attribute[0], 0x12000005u | offsets(18, -4 + 1));
 }
 
 TEST(Trim, FullyTransparentTileLosesHalfItsSizeFromTheOffsets) {
-    Painter p(1, 1);
-    p.ed->tiles.attribute[0] = offsets(-100, 100);
+    EditorFixture p(1, 1);
+    p.ed.tiles.attribute[0] = offsets(-100, 100);
     set_tile(p, std::vector<std::vector<uint8_t>>(40, std::vector<uint8_t>(90, T)));
     p.keys({'o'});
     EXPECT_EQ(size_of(p), (Size{0, 0}));
     EXPECT_EQ(cursor_of(p), (Point{0, 0}));
-    EXPECT_EQ(p.ed->tiles.attribute[0], offsets(-128, 80));
+    EXPECT_EQ(p.ed.tiles.attribute[0], offsets(-128, 80));
 }
 
 TEST(Trim, NoBorderStillCentresAndMarksEdited) {
-    Painter p(5, 3);
+    EditorFixture p(5, 3);
     p.cursor(0, 0);
     p.keys({'o'});
     EXPECT_EQ(size_of(p), (Size{5, 3}));
     EXPECT_EQ(cursor_of(p), (Point{2, 1}));
-    EXPECT_EQ(p.ed->edit.state, EditState::edited);
-    EXPECT_EQ(p.ed->tiles.attribute[0], 0u);
+    EXPECT_EQ(p.ed.edit.state, EditState::edited);
+    EXPECT_EQ(p.ed.tiles.attribute[0], 0u);
 }
 
 TEST(Trim, EmptyTileIsLeftAlone) {
-    Painter p(0, 0);
+    EditorFixture p(0, 0);
     p.cursor(-1, -1);
-    p.ed->tiles.attribute[0] = offsets(3, 3);
+    p.ed.tiles.attribute[0] = offsets(3, 3);
     p.keys({'o'});
     EXPECT_EQ(size_of(p), (Size{0, 0}));
     EXPECT_EQ(cursor_of(p), (Point{-1, -1}));
-    EXPECT_EQ(p.ed->edit.state, EditState::clean);
-    EXPECT_EQ(p.ed->tiles.attribute[0], offsets(3, 3));
+    EXPECT_EQ(p.ed.edit.state, EditState::clean);
+    EXPECT_EQ(p.ed.tiles.attribute[0], offsets(3, 3));
 }
 
 // ---- Through the real program -------------------------------------------

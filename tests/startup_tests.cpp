@@ -1,9 +1,10 @@
 // Start-up, the main loop's quit question and shutdown, on a fresh editor and
 // through the real executable.
 
-#include "archive/tile_archive.h"
-#include "platform/headless_platform.h"
 #include "app/startup.h"
+#include "archive/tile_archive.h"
+#include "editor_fixture.h"
+#include "platform/headless_platform.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -119,8 +120,8 @@ TEST(StartUp, ExhaustedScriptSavesNothing) {
 }
 
 TEST(StartUp, ReadsThePaletteAndTileZero) {
-    test::TempDir dir;
-    test::write_file(dir / "palette.dm1", interface_palette());
+    test::EditorFixture f;
+    test::write_file(f.dir / "palette.dm1", interface_palette());
     auto archive = Bytes()
                        .i32(1)
                        .i32(1)
@@ -134,10 +135,9 @@ TEST(StartUp, ReadsThePaletteAndTileZero) {
                        .u32(0)
                        .repeat(7, 6)
                        .data;
-    test::write_file(dir / "tiles000.art", archive);
-    HeadlessPlatform p;
-    p.push_key(' ');
-    Editor ed(p, dir.str());
+    test::write_file(f.dir / "tiles000.art", archive);
+    f.platform.push_key(' ');
+    Editor& ed = f.ed;
     start_up(ed, std::nullopt);
     EXPECT_EQ(ed.colours.background, 1);
     EXPECT_EQ(ed.colours.text, 2);
@@ -152,10 +152,9 @@ TEST(StartUp, ReadsThePaletteAndTileZero) {
 }
 
 TEST(StartUp, NoPaletteLeavesEverythingBlack) {
-    test::TempDir dir;
-    HeadlessPlatform p;
-    p.push_key(' ');
-    Editor ed(p, dir.str());
+    test::EditorFixture f;
+    f.platform.push_key(' ');
+    Editor& ed = f.ed;
     start_up(ed, std::nullopt);
     EXPECT_EQ(ed.colours.text, 0);
     EXPECT_EQ(ed.palette.translation[7], 0);
@@ -182,23 +181,22 @@ TEST(MainLoop, ExtendedKeysNeverReachOrdinaryCommands) {
 }
 
 TEST(MainLoop, ShutdownStoresAndSavesTheTile) {
-    test::TempDir dir;
+    test::EditorFixture f;
     auto archive = Bytes().i32(1).i32(1).i32(0).i32(0).i16(1).i16(2).u32(0).u8(4).u8(5).data;
-    test::write_file(dir / "tiles000.art", archive);
-    HeadlessPlatform p;
-    p.push_keys({' ', 27, 'y', 'y'});
-    Editor ed(p, dir.str());
+    test::write_file(f.dir / "tiles000.art", archive);
+    f.platform.push_keys({' ', 27, 'y', 'y'});
+    Editor& ed = f.ed;
     start_up(ed, std::nullopt);
     ed.edit.at(0, 1) = 66;
     ed.edit.state    = EditState::edited;
     main_loop(ed);
     EXPECT_TRUE(finish_editing(ed));
     shut_down(ed);
-    EXPECT_EQ(p.keys_left(), 0u);
+    EXPECT_EQ(f.platform.keys_left(), 0u);
     auto expected = archive;
     // The tile count word stays 1: tile 0 is the highest tile of 2 pixels.
     expected.back() = 66;
-    EXPECT_EQ(test::read_file(dir / "tiles000.art"), expected);
+    EXPECT_EQ(test::read_file(f.dir / "tiles000.art"), expected);
     EXPECT_EQ(ed.vga.mode(), 3);
 }
 

@@ -1,8 +1,9 @@
 // The archive files, the tile pool and the edit buffer transfer.
 
-#include "archive/tile_archive.h"
-#include "platform/headless_platform.h"
 #include "app/startup.h"
+#include "archive/tile_archive.h"
+#include "editor_fixture.h"
+#include "platform/headless_platform.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -60,19 +61,11 @@ std::vector<uint8_t> archive_bytes(int32_t first, int32_t last, int32_t count_wo
 }
 
 // A fresh editor in a directory, started as far as the archive of tile 0.
-struct Art {
-    test::TempDir dir;
-    HeadlessPlatform platform;
-    std::unique_ptr<Editor> ed;
-
+struct Art : test::EditorFixture {
     void start(size_t largest_block = SIZE_MAX) {
         platform.set_largest_block(largest_block);
-        ed = std::make_unique<Editor>(platform, dir.str());
-        ASSERT_TRUE(size_tile_pool(*ed));
-        clear_tile_tables(*ed);
-        scan_archives(*ed);
-        load_archive_of_tile(*ed, 0);
-        fill_edit_buffer(*ed, 0);
+        ASSERT_TRUE(open_archives());
+        fill_edit_buffer(ed, 0);
     }
     void write(const std::string& name, const std::vector<uint8_t>& bytes) {
         test::write_file(dir / name, bytes);
@@ -90,8 +83,8 @@ TEST(BaseName, ArgumentRules) {
 }
 
 TEST(BaseName, DigitsNameTheArchive) {
-    HeadlessPlatform p;
-    Editor ed(p, "/tmp");
+    test::EditorFixture f;
+    Editor& ed   = f.ed;
     ed.base_name = archive_base_name("ab");
     EXPECT_EQ(archive_file_name(ed, 0), "ab___000.art");
     EXPECT_EQ(archive_file_name(ed, 7), "ab___007.art");
@@ -112,17 +105,17 @@ TEST(TilePool, Sizing) {
         {4096, 4096, false},
     };
     for (const Case& c : cases) {
-        HeadlessPlatform p;
-        p.set_largest_block(c.largest_block);
-        Editor ed(p, "/tmp");
+        test::EditorFixture f;
+        f.platform.set_largest_block(c.largest_block);
+        Editor& ed = f.ed;
         ASSERT_TRUE(size_tile_pool(ed)) << c.largest_block;
         EXPECT_EQ(ed.pool.size, c.pool) << c.largest_block;
         EXPECT_EQ(ed.pool.has_tile_memory, c.tile_memory) << c.largest_block;
         EXPECT_EQ(ed.pool.used, 0u);
     }
-    HeadlessPlatform p;
-    p.set_largest_block(4095);
-    Editor ed(p, "/tmp");
+    test::EditorFixture f;
+    f.platform.set_largest_block(4095);
+    Editor& ed = f.ed;
     EXPECT_FALSE(size_tile_pool(ed));
 }
 
@@ -132,18 +125,18 @@ TEST(ArchiveScan, StopsAtTheFirstMissingNumber) {
     art.write("tiles001.art", archive_bytes(4, 9, 1, {}));
     art.write("tiles003.art", archive_bytes(10, 12, 1, {}));
     art.start();
-    EXPECT_EQ(art.ed->archives.count, 2);
-    EXPECT_EQ(art.ed->archives.first[1], 4);
-    EXPECT_EQ(art.ed->archives.last[1], 9);
-    EXPECT_EQ(art.ed->archives.first[2], -1);
+    EXPECT_EQ(art.ed.archives.count, 2);
+    EXPECT_EQ(art.ed.archives.first[1], 4);
+    EXPECT_EQ(art.ed.archives.last[1], 9);
+    EXPECT_EQ(art.ed.archives.first[2], -1);
 }
 
 TEST(ArchiveScan, FindsNamesInAnyCase) {
     Art art;
     art.write("TILES000.ART", archive_bytes(0, 3, 1, {{1, patterned(2, 3, 9)}}));
     art.start();
-    EXPECT_EQ(art.ed->archives.count, 1);
-    EXPECT_EQ(art.ed->tiles.width[1], 2);
+    EXPECT_EQ(art.ed.archives.count, 1);
+    EXPECT_EQ(art.ed.tiles.width[1], 2);
 }
 
 TEST(ArchiveScan, WrongVersionEndsTheProgram) {
@@ -169,7 +162,7 @@ TEST(ArchiveScan, HeaderCutShortAfterTheVersionWordIsDamaged) {
     const std::vector<uint8_t> bytes{1, 0, 0, 0, 9, 0};
     art.write("tiles000.art", bytes);
     art.start();
-    Editor& ed = *art.ed;
+    Editor& ed = art.ed;
     EXPECT_EQ(art.platform.stdout_text(), "");
     EXPECT_EQ(ed.archives.count, 1);
     EXPECT_EQ(ed.archives.first[0], 0);
@@ -192,7 +185,7 @@ TEST(ArchiveLoad, TablesPositionsAndEditBuffer) {
         "tiles000.art",
         archive_bytes(0, 5, 6, {{0, a}, {1, {0, 7, 0x11, {}}}, {2, b}, {4, patterned(1, 1, 50)}}));
     art.start();
-    Editor& ed = *art.ed;
+    Editor& ed = art.ed;
     EXPECT_EQ(ed.tiles.width[0], 3);
     EXPECT_EQ(ed.tiles.height[0], 5);
     EXPECT_EQ(ed.tiles.attribute[0], 0x80000047u);
@@ -226,7 +219,7 @@ TEST(ArchiveLoad, CursorKeptInsideTheTile) {
     art.write("tiles000.art",
               archive_bytes(0, 3, 1, {{0, patterned(8, 8, 1)}, {1, patterned(3, 2, 1)}}));
     art.start();
-    Editor& ed       = *art.ed;
+    Editor& ed       = art.ed;
     ed.view.cursor_x = 7;
     ed.view.cursor_y = -4;
     fill_edit_buffer(ed, 1);
@@ -243,7 +236,7 @@ TEST(ArchiveSave, StoreThenSaveWritesTheArchiveByteExact) {
     const TileSpec c = patterned(2, 2, 200, 0x8000FF00);
     art.write("tiles000.art", archive_bytes(0, 3, 3, {{0, a}, {2, c}}));
     art.start();
-    Editor& ed = *art.ed;
+    Editor& ed = art.ed;
 
     ed.edit.at(1, 4) = 77;
     ed.edit.state    = EditState::edited;
@@ -265,7 +258,7 @@ TEST(ArchiveSave, ResizedTileMovesItsNeighbours) {
     const TileSpec c = patterned(1, 4, 120, 0x33);
     art.write("tiles000.art", archive_bytes(0, 2, 3, {{0, a}, {1, b}, {2, c}}));
     art.start();
-    Editor& ed      = *art.ed;
+    Editor& ed      = art.ed;
     ed.current_tile = 1;
     fill_edit_buffer(ed, 1);
 
@@ -322,7 +315,7 @@ TEST(ArchiveSave, QuestionIgnoresOtherKeysAndNoDropsTheEdit) {
     Art art;
     art.write("tiles000.art", archive_bytes(0, 1, 1, {{0, patterned(2, 2, 5)}}));
     art.start();
-    Editor& ed       = *art.ed;
+    Editor& ed       = art.ed;
     ed.edit.at(0, 0) = 1;
     ed.edit.state    = EditState::edited;
     // Esc, a letter and Alt-2 (whose scan code is the code of "y") are all
@@ -346,8 +339,8 @@ TEST(ArchiveSave, QuestionIgnoresOtherKeysAndNoDropsTheEdit) {
 }
 
 TEST(ArchiveSave, TileCountWordRules) {
-    HeadlessPlatform p;
-    Editor ed(p, "/tmp");
+    test::EditorFixture f;
+    Editor& ed = f.ed;
     EXPECT_EQ(compute_tile_count_word(ed), 1);
     for (int t = 0; t <= 10; ++t) {
         ed.tiles.width[t]  = 1;
@@ -374,7 +367,7 @@ TEST(ArchivePool, RoomLimits) {
                                              {1, patterned(1024, 511, 4)},
                                              {2, patterned(1, 1, 5)}}));
     art.start(1048576);
-    Editor& ed = *art.ed;
+    Editor& ed = art.ed;
     ASSERT_EQ(ed.pool.size, 1048576u);
     ASSERT_EQ(ed.pool.used, 1048576u - 1023u);
     EXPECT_EQ(resize_tile_room(ed, 2, 1, 1, 1, 1025), -1);
@@ -417,8 +410,8 @@ TEST(ArchivePool, TileMemoryGivenUpWhenAnArchiveDoesNotFit) {
     art.write("tiles000.art",
               archive_bytes(0, 1, 1, {{0, patterned(1024, 512, 3)}, {1, patterned(1024, 80, 4)}}));
     art.start(1048576 + 4096);
-    EXPECT_FALSE(art.ed->pool.has_tile_memory);
-    EXPECT_EQ(art.ed->pool.size, 1048576u + 4096u);
+    EXPECT_FALSE(art.ed.pool.has_tile_memory);
+    EXPECT_EQ(art.ed.pool.size, 1048576u + 4096u);
 }
 
 TEST(ArchiveAppend, PagingPastTheLastArchive) {
@@ -426,7 +419,7 @@ TEST(ArchiveAppend, PagingPastTheLastArchive) {
     art.write("tiles000.art", archive_bytes(0, 3, 1, {{3, patterned(2, 2, 1)}}));
     art.write("tiles001.art", archive_bytes(4, 5, 1, {{5, patterned(1, 3, 2)}}));
     art.start();
-    Editor& ed = *art.ed;
+    Editor& ed = art.ed;
     load_archive_of_tile(ed, 6);
     EXPECT_EQ(ed.archives.count, 3);
     EXPECT_EQ(ed.archives.current, 2);
@@ -450,15 +443,15 @@ TEST(ArchiveAppend, AppendedArchiveEndsAtTheLastTile) {
     art.write("tiles000.art", archive_bytes(0, 4095, 1, {}));
     art.write("tiles001.art", archive_bytes(4096, 6000, 1, {}));
     art.start();
-    load_archive_of_tile(*art.ed, 6001);
-    EXPECT_EQ(art.ed->archives.first[2], 6001);
-    EXPECT_EQ(art.ed->archives.last[2], 6143);
+    load_archive_of_tile(art.ed, 6001);
+    EXPECT_EQ(art.ed.archives.first[2], 6001);
+    EXPECT_EQ(art.ed.archives.last[2], 6143);
 }
 
 TEST(ArchiveAppend, JumpFarAheadStretchesTheNewArchive) {
     Art art;
     art.start();
-    Editor& ed = *art.ed;
+    Editor& ed = art.ed;
     load_archive_of_tile(ed, 6143);
     EXPECT_EQ(ed.archives.count, 2);
     EXPECT_EQ(ed.archives.first[1], 256);
@@ -481,7 +474,7 @@ TEST(ArchiveAppend, JumpFarAheadStretchesTheNewArchive) {
 TEST(ArchiveEmpty, NoArchiveGivesAnEmptyArchiveZero) {
     Art art;
     art.start();
-    Editor& ed = *art.ed;
+    Editor& ed = art.ed;
     EXPECT_EQ(ed.archives.count, 1);
     EXPECT_EQ(ed.archives.first[0], 0);
     EXPECT_EQ(ed.archives.last[0], 255);
@@ -505,7 +498,7 @@ TEST(ArchiveSave, HeaderRefreshRewritesOnlyTheOtherHeaders) {
     art.write("tiles000.art", archive_bytes(0, 3, 1, {{3, patterned(2, 2, 1)}}));
     art.write("tiles001.art", second);
     art.start();
-    Editor& ed         = *art.ed;
+    Editor& ed         = art.ed;
     ed.tiles.width[2]  = 4;
     ed.tiles.height[2] = 0;
     ed.archive_changed = true;
@@ -523,7 +516,7 @@ TEST(ArchiveSave, FailedSaveKeepsTheOldFileAndTheChange) {
     const auto original = archive_bytes(0, 1, 1, {{0, patterned(2, 2, 1)}});
     art.write("tiles000.art", original);
     art.start();
-    Editor& ed       = *art.ed;
+    Editor& ed       = art.ed;
     ed.edit.at(0, 0) = 99;
     ed.edit.state    = EditState::edited;
     art.platform.push_text("y");
@@ -562,7 +555,7 @@ TEST(ArchiveDamage, DamagedArchivesAreNeverWrittenOver) {
         Art art;
         art.write("tiles000.art", c.bytes);
         art.start();
-        Editor& ed = *art.ed;
+        Editor& ed = art.ed;
         EXPECT_TRUE(ed.archives.damaged[0]) << c.what;
         ed.edit.width  = 1;
         ed.edit.height = 1;
@@ -582,11 +575,11 @@ TEST(ArchiveDamage, RangeThatDisagreesWithTheScan) {
     // The file changes under the running editor.
     const auto changed = archive_bytes(4, 9, 1, {{4, patterned(2, 2, 1)}});
     art.write("tiles001.art", changed);
-    load_archive_of_tile(*art.ed, 4);
-    EXPECT_TRUE(art.ed->archives.damaged[1]);
-    EXPECT_EQ(art.ed->tiles.width[4], 0);
-    art.ed->archive_changed = true;
-    EXPECT_EQ(save_current_archive(*art.ed), -1);
+    load_archive_of_tile(art.ed, 4);
+    EXPECT_TRUE(art.ed.archives.damaged[1]);
+    EXPECT_EQ(art.ed.tiles.width[4], 0);
+    art.ed.archive_changed = true;
+    EXPECT_EQ(save_current_archive(art.ed), -1);
     EXPECT_EQ(art.read("tiles001.art"), changed);
 }
 
@@ -597,10 +590,10 @@ TEST(ArchiveDamage, LaterWrongVersionLeavesNothingToWrite) {
     art.start();
     const auto refused = archive_bytes(4, 7, 1, {}, 2);
     art.write("tiles001.art", refused);
-    EXPECT_EQ(load_archive_of_tile(*art.ed, 5), -1);
-    EXPECT_EQ(art.ed->pool.used, 0u);
-    art.ed->archive_changed = true;
-    save_current_archive(*art.ed);
+    EXPECT_EQ(load_archive_of_tile(art.ed, 5), -1);
+    EXPECT_EQ(art.ed.pool.used, 0u);
+    art.ed.archive_changed = true;
+    save_current_archive(art.ed);
     EXPECT_EQ(art.read("tiles001.art"), refused);
 }
 
@@ -622,7 +615,7 @@ TEST(ArchiveSave, UnsavedChangesDoNotMarkTheNextArchive) {
         art.write("tiles000.art", first);
         art.write("tiles001.art", second);
         art.start();
-        Editor& ed       = *art.ed;
+        Editor& ed       = art.ed;
         ed.edit.width    = 2;
         ed.edit.height   = 2;
         ed.edit.at(1, 1) = 77;
@@ -663,8 +656,8 @@ TEST(ArchiveSave, KeepsPermissionBits) {
     art.write("tiles000.art", archive_bytes(0, 1, 1, {}));
     chmod((art.dir / "tiles000.art").c_str(), 0640);
     art.start();
-    art.ed->archive_changed = true;
-    ASSERT_EQ(save_current_archive(*art.ed), 0);
+    art.ed.archive_changed = true;
+    ASSERT_EQ(save_current_archive(art.ed), 0);
     struct stat st {};
     stat((art.dir / "tiles000.art").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -695,7 +688,7 @@ TEST(ArchiveScan, RangesThatDoNotFollowOnAreKeptSaneAndNeverWritten) {
         }
         art.write("tiles001.art", bytes);
         art.start();
-        Editor& ed = *art.ed;
+        Editor& ed = art.ed;
         EXPECT_EQ(ed.archives.count, 2) << c.what;
         EXPECT_EQ(ed.archives.first[1], 4) << c.what;
         EXPECT_GE(ed.archives.last[1], 4) << c.what;
@@ -716,7 +709,7 @@ TEST(ArchiveScan, FuzzFoundRanges) {
         art.write("tiles000.art", bytes);
         art.platform.push_text("y");
         art.start();
-        Editor& ed = *art.ed;
+        Editor& ed = art.ed;
         EXPECT_EQ(ed.archives.first[0], 0) << name;
         EXPECT_LT(ed.archives.last[0], k_tile_count) << name;
         EXPECT_TRUE(ed.archives.damaged[0]) << name;

@@ -557,8 +557,7 @@ TEST_F(BrowserFixture, TheBrowserKeyEditsTheTileChosen) {
     load_archive_of_tile(ed(), 57);
     fill_edit_buffer(ed(), 57);
     platform.push_keys({0, key::k_right, key::k_enter});
-    open_tile_browser(ed());
-    EXPECT_EQ(ed().key, key::k_consumed);
+    EXPECT_EQ(open_tile_browser(ed()), KeyUse::consumed);
     EXPECT_EQ(ed().current_tile, 58);
     EXPECT_EQ(ed().edit.width, 4);
     EXPECT_EQ(ed().edit.at(2, 1), colour_of(58, 2, 1));

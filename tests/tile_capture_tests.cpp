@@ -1,6 +1,7 @@
 // Saving the edited tile as the next captNNNN.pcx: the file byte for byte,
 // the numbering, the refusals, and reading the file back.
 
+#include "editor_fixture.h"
 #include "import/picture.h"
 #include "import/tile_capture.h"
 #include "platform/headless_platform.h"
@@ -64,7 +65,7 @@ std::vector<uint8_t> trailer(const Palette& dac) {
     return b.data;
 }
 
-class TileCaptureTest : public ::testing::Test {
+class TileCaptureTest : public ::testing::Test, public test::BasicEditorFixture<GateLog> {
   protected:
     void SetUp() override {
         test::give_status_line(ed);
@@ -93,9 +94,6 @@ class TileCaptureTest : public ::testing::Test {
 
     void touch(const std::string& name) { test::write_file(dir / name, {0x55}); }
 
-    test::TempDir dir;
-    GateLog platform;
-    Editor ed{platform, dir.str()};
     Palette dac{};
 };
 
@@ -197,8 +195,8 @@ TEST_F(TileCaptureTest, TileWithNoColumnsOrNoRowsHasNoImageData) {
 
         std::string name = "capt0000.pcx";
         ASSERT_TRUE(tessery::load_picture(ed, name));
-        EXPECT_EQ(ed.import.picture_width, c.width);
-        EXPECT_EQ(ed.import.picture_height, c.height);
+        EXPECT_EQ(ed.import.picture.width, c.width);
+        EXPECT_EQ(ed.import.picture.height, c.height);
         EXPECT_EQ(tessery::surface_pixel(ed, 0, 0), 0);
         EXPECT_EQ(ed.import.picture_palette, dac);
     }
@@ -334,8 +332,8 @@ TEST_F(TileCaptureTest, CaptureReadsBackThroughThePcxReader) {
         ed.vga.load_palette(other.data());
         std::string name = "capt0000.pcx";
         ASSERT_TRUE(tessery::load_picture(ed, name));
-        EXPECT_EQ(ed.import.picture_width, width);
-        EXPECT_EQ(ed.import.picture_height, height);
+        EXPECT_EQ(ed.import.picture.width, width);
+        EXPECT_EQ(ed.import.picture.height, height);
         for (int y = 0; y < 256; ++y) {
             for (int x = 0; x < 1024; ++x) {
                 int want = x < width && y < height ? pixel(x, y) : 0;

@@ -1,5 +1,7 @@
 #include "app/key_dispatch.h"
 
+#include "app/navigation.h"
+#include "browser/tile_browser.h"
 #include "edit/flood_fill.h"
 #include "edit/pixel_commands.h"
 #include "edit/region.h"
@@ -7,85 +9,86 @@
 #include "edit/size_commands.h"
 #include "import/tile_capture.h"
 #include "platform/keys.h"
-#include "app/navigation.h"
-#include "browser/tile_browser.h"
 
 namespace tessery {
 
 namespace {
 
-void quit_marker(Editor&) {
+KeyUse ask_to_quit(Editor&) {
     // Esc is answered by the main loop's quit question at the end of the
     // pass, after the mouse poll.
+    return KeyUse::finished;
 }
 
 // The rows are tested top to bottom. The paint of trail mode sits after the
 // extended half (so an arrow has moved the cursor first), after the tile
 // capture keys and t, and before every other command of the key.
 // clang-format off
-constexpr KeyBinding k_table[] = {
+constexpr KeyCommand k_table[] = {
     // Extended keys.
-    {"Left",   true,  {key::k_left},   1, arrow_left},
-    {"Right",  true,  {key::k_right},  1, arrow_right},
-    {"Up",     true,  {key::k_up},     1, arrow_up},
-    {"Down",   true,  {key::k_down},   1, arrow_down},
-    {"PgUp",   true,  {key::k_pgup},   1, previous_tile},
-    {"PgDn",   true,  {key::k_pgdn},   1, next_tile},
-    {"Delete", true,  {key::k_delete}, 1, empty_tile},
-    {"Alt-2",  true,  {key::k_alt_2},  1, make_tile_32},
-    {"F12",    true,  {key::k_f12},    1, capture_command},
+    {"Left",   extended_keys({key::k_left}),   arrow_left},
+    {"Right",  extended_keys({key::k_right}),  arrow_right},
+    {"Up",     extended_keys({key::k_up}),     arrow_up},
+    {"Down",   extended_keys({key::k_down}),   arrow_down},
+    {"PgUp",   extended_keys({key::k_pgup}),   previous_tile},
+    {"PgDn",   extended_keys({key::k_pgdn}),   next_tile},
+    {"Delete", extended_keys({key::k_delete}), empty_tile},
+    {"Alt-2",  extended_keys({key::k_alt_2}),  make_tile_32},
+    {"F12",    extended_keys({key::k_f12}),    capture_command},
     // Ordinary keys.
-    {"b, B",   false, {'b', 'B'},      2, capture_command},
-    {"t, T",   false, {'t', 'T'},      2, switch_trail_mode},
+    {"b, B",   ordinary_keys({'b', 'B'}),      capture_command},
+    {"t, T",   ordinary_keys({'t', 'T'}),      switch_trail_mode},
     {"Space, or any key in trail mode",
-               false, {key::k_space},  1, paint_under_cursor, trail_mode_on},
-    {"\\",     false, {'\\'},          1, cursor_to_centre},
-    {"|",      false, {'|'},           1, report_coordinates},
-    {"Backspace", false, {key::k_backspace}, 1, choose_transparent},
-    {",",      false, {','},           1, shade_darker},
-    {".",      false, {'.'},           1, shade_lighter},
-    {"<",      false, {'<'},           1, ramp_before},
-    {">",      false, {'>'},           1, ramp_after},
-    {"M, m",   false, {'M', 'm'},      2, save_to_tile_memory},
-    {"P, p",   false, {'P', 'p'},      2, restore_from_tile_memory},
-    {"J, j",   false, {'J', 'j'},      2, speckle_command},
-    {"]",      false, {']'},           1, smooth_ramp},
-    {"[",      false, {'['},           1, random_smooth_ramp},
-    {"'",      false, {'\''},          1, edge_shade_ramp},
-    {";",      false, {';'},           1, reverse_edge_shade_ramp},
-    {"R, r",   false, {'R', 'r'},      2, rotate_tile},
-    {"C, c",   false, {'C', 'c'},      2, colour_replace},
-    {"1",      false, {'1'},           1, set_first_point},
-    {"2",      false, {'2'},           1, copy_region},
-    {"3",      false, {'3'},           1, paste_region},
-    {"4",      false, {'4'},           1, flip_copied_region_x},
-    {"5",      false, {'5'},           1, flip_copied_region_y},
-    {"6",      false, {'6'},           1, swap_copied_region_xy},
-    {"8",      false, {'8'},           1, blended_paste},
-    {"/",      false, {'/'},           1, halve_copied_region},
-    {"*",      false, {'*'},           1, double_copied_region},
-    {"F, f",   false, {'F', 'f'},      2, flood_fill},
-    {"Tab",    false, {key::k_tab},    1, pick_colour},
-    {"s, S",   false, {'s', 'S'},      2, set_tile_size},
-    {"g, G",   false, {'g', 'G'},      2, go_to_tile},
-    {"o, O",   false, {'o', 'O'},      2, trim_tile},
-    {"v, V",   false, {'v', 'V'},      2, open_tile_browser},
-    {"Esc",    false, {key::k_esc},    1, quit_marker},
+               ordinary_keys({key::k_space}),  paint_under_cursor, trail_mode_on},
+    {"\\",     ordinary_keys({'\\'}),          cursor_to_centre},
+    {"|",      ordinary_keys({'|'}),           report_coordinates},
+    {"Backspace", ordinary_keys({key::k_backspace}), choose_transparent},
+    {",",      ordinary_keys({','}),           shade_darker},
+    {".",      ordinary_keys({'.'}),           shade_lighter},
+    {"<",      ordinary_keys({'<'}),           ramp_before},
+    {">",      ordinary_keys({'>'}),           ramp_after},
+    {"M, m",   ordinary_keys({'M', 'm'}),      save_to_tile_memory},
+    {"P, p",   ordinary_keys({'P', 'p'}),      restore_from_tile_memory},
+    {"J, j",   ordinary_keys({'J', 'j'}),      speckle_command},
+    {"]",      ordinary_keys({']'}),           smooth_ramp},
+    {"[",      ordinary_keys({'['}),           random_smooth_ramp},
+    {"'",      ordinary_keys({'\''}),          edge_shade_ramp},
+    {";",      ordinary_keys({';'}),           reverse_edge_shade_ramp},
+    {"R, r",   ordinary_keys({'R', 'r'}),      rotate_tile},
+    {"C, c",   ordinary_keys({'C', 'c'}),      colour_replace},
+    {"1",      ordinary_keys({'1'}),           set_first_point},
+    {"2",      ordinary_keys({'2'}),           copy_region},
+    {"3",      ordinary_keys({'3'}),           paste_region},
+    {"4",      ordinary_keys({'4'}),           flip_copied_region_x},
+    {"5",      ordinary_keys({'5'}),           flip_copied_region_y},
+    {"6",      ordinary_keys({'6'}),           swap_copied_region_xy},
+    {"8",      ordinary_keys({'8'}),           blended_paste},
+    {"/",      ordinary_keys({'/'}),           halve_copied_region},
+    {"*",      ordinary_keys({'*'}),           double_copied_region},
+    {"F, f",   ordinary_keys({'F', 'f'}),      flood_fill},
+    {"Tab",    ordinary_keys({key::k_tab}),    pick_colour},
+    {"s, S",   ordinary_keys({'s', 'S'}),      set_tile_size},
+    {"g, G",   ordinary_keys({'g', 'G'}),      go_to_tile},
+    {"o, O",   ordinary_keys({'o', 'O'}),      trim_tile},
+    {"v, V",   ordinary_keys({'v', 'V'}),      open_tile_browser},
+    {"Esc",    ordinary_keys({key::k_esc}),    ask_to_quit},
 };
 // clang-format on
 
 } // namespace
 
-std::span<const KeyBinding> key_dispatch_table() {
+std::span<const KeyCommand> key_dispatch_table() {
     return k_table;
 }
 
-void dispatch_key(Editor& ed, bool extended) {
-    for (const KeyBinding& binding : k_table) {
-        if (binding.extended == extended && binding.fires(ed)) {
-            binding.run(ed);
-        }
+KeyUse dispatch_key(Editor& ed, KeyPress key) {
+    KeyUse extended_use = KeyUse::passed;
+    if (key.extended) {
+        extended_use = dispatch_key(k_table, ed, key);
+        key          = KeyPress{};
     }
+    const KeyUse use = dispatch_key(k_table, ed, key);
+    return extended_use == KeyUse::finished ? KeyUse::finished : use;
 }
 
 } // namespace tessery

@@ -4,45 +4,33 @@
 // owns it, in the order the main loop offers the key to them. Extended keys
 // (read as 0 and a scan code) are offered only to the extended half, which
 // comes first; ordinary keys by their character code to the ordinary half.
+//
+// Each command answers what it did with the key (screen/key_bindings.h).
+// Those that read keys of their own (the prompts, the rotate prompt) or that
+// must stop the chain consume it, so that the key that ended a prompt, Esc
+// included, reaches no later command and no quit question; the others pass
+// it on, so that the trail-mode paint, which fires on every key, still runs
+// after the tile capture keys and t. Esc finishes the main loop's pass with
+// the quit question.
 
 #include "screen/editor.h"
+#include "screen/key_bindings.h"
 
-#include <array>
-#include <cstdint>
 #include <span>
 
 namespace tessery {
 
-using Command = void (*)(Editor&);
+using Command    = KeyUse (*)(Editor&);
+using KeyCommand = KeyBinding<Editor>;
 
-struct KeyBinding {
-    const char* keys;             // the key as the user knows it
-    bool extended;                // scan code of an extended key
-    std::array<uint8_t, 2> codes; // the codes it fires on
-    int code_count;
-    Command run;
-    // A state in which the command fires whatever the key variable holds
-    // (trail mode paints on every key); none for most commands.
-    bool (*fires_on_any_key)(const Editor&) = nullptr;
+std::span<const KeyCommand> key_dispatch_table();
 
-    bool matches(uint8_t key) const {
-        for (int i = 0; i < code_count; ++i) {
-            if (codes[i] == key) {
-                return true;
-            }
-        }
-        return false;
-    }
-    bool fires(const Editor& ed) const {
-        return matches(ed.key) || (fires_on_any_key != nullptr && fires_on_any_key(ed));
-    }
-};
-
-std::span<const KeyBinding> key_dispatch_table();
-
-// Offers the key variable to each command of one half of the table in turn;
-// a command that fires may set the key variable to key::k_consumed so that
-// no later one matches.
-void dispatch_key(Editor& ed, bool extended);
+// Offers one key read whole to the table: an extended key to the extended
+// half, after which the ordinary half is offered the code 0, which no row
+// matches and on which only the trail-mode paint fires; an ordinary key to
+// the ordinary half. Returns the answer that stopped the ordinary half
+// (KeyUse::finished after Esc), or KeyUse::finished when the extended half
+// finished.
+KeyUse dispatch_key(Editor& ed, KeyPress key);
 
 } // namespace tessery

@@ -1,10 +1,9 @@
 #include "app/navigation.h"
 
 #include "archive/tile_archive.h"
-#include "platform/keys.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
-#include "screen/keyboard.h"
+#include "screen/prompts.h"
 
 namespace tessery {
 
@@ -31,43 +30,27 @@ void move_to_tile(Editor& ed, int tile) {
 
 } // namespace
 
-void previous_tile(Editor& ed) {
+KeyUse previous_tile(Editor& ed) {
     if (ed.current_tile > 0 && store_edit_buffer(ed, ed.current_tile) == 0) {
         move_to_tile(ed, ed.current_tile - 1);
     }
+    return KeyUse::passed;
 }
 
-void next_tile(Editor& ed) {
+KeyUse next_tile(Editor& ed) {
     if (ed.current_tile < k_tile_count - 1 && store_edit_buffer(ed, ed.current_tile) == 0) {
         move_to_tile(ed, ed.current_tile + 1);
     }
+    return KeyUse::passed;
 }
 
-void go_to_tile(Editor& ed) {
+KeyUse go_to_tile(Editor& ed) {
     int value = ed.current_tile;
-    for (;;) {
-        show_status(ed, "Goto tile: " + std::to_string(value) + "_ ");
-        const KeyPress k = read_key_press(ed);
-        if (k.extended) {
-            continue;
-        }
-        if (k.code >= '0' && k.code <= '9') {
-            const int typed = value * 10 + (k.code - '0');
-            if (typed < k_tile_count) {
-                value = typed;
-            }
-        } else if (k.code == key::k_backspace) {
-            value /= 10;
-        } else if (k.code == key::k_enter) {
-            store_edit_buffer(ed, ed.current_tile);
-            move_to_tile(ed, value);
-            break;
-        } else if (k.code == key::k_esc) {
-            clear_status_line(ed, ed.colours.status_background);
-            break;
-        }
+    if (numeric_prompt(ed, "Goto tile: ", value, k_tile_count - 1)) {
+        store_edit_buffer(ed, ed.current_tile);
+        move_to_tile(ed, value);
     }
-    ed.key = key::k_consumed;
+    return KeyUse::consumed;
 }
 
 } // namespace tessery

@@ -5,11 +5,14 @@
 // the edit buffer from it.
 
 #include "screen/editor.h"
+#include "screen/key_bindings.h"
 
 namespace tessery {
 
-void previous_tile(Editor& ed);
-void next_tile(Editor& ed);
-void go_to_tile(Editor& ed);
+KeyUse previous_tile(Editor& ed);
+KeyUse next_tile(Editor& ed);
+// "Goto tile: %d_ " from the current tile's number; Enter moves there. The
+// key that ended the prompt is consumed.
+KeyUse go_to_tile(Editor& ed);
 
 } // namespace tessery

@@ -1,16 +1,16 @@
 #include "app/startup.h"
 
+#include "app/key_dispatch.h"
 #include "archive/map_renumbering.h"
 #include "archive/names_header.h"
 #include "archive/tile_archive.h"
 #include "edit/mouse.h"
 #include "import/capture_list.h"
-#include "platform/keys.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
 #include "screen/interface_colours.h"
-#include "app/key_dispatch.h"
 #include "screen/keyboard.h"
+#include "screen/prompts.h"
 
 #include <string>
 
@@ -55,19 +55,14 @@ void read_palette_file(Editor& ed) {
     }
 }
 
-void quit_question(Editor& ed) {
+// True when the user answered yes.
+bool quit_question(Editor& ed) {
     show_status(ed, "Quit? (Y/N)");
-    for (;;) {
-        KeyPress k = read_key_press(ed);
-        if (k.is('y') || k.is('Y')) {
-            return;
-        }
-        if (k.is('n') || k.is('N') || k.is(key::k_esc)) {
-            clear_status_line(ed, ed.colours.status_background);
-            ed.key = 0;
-            return;
-        }
+    if (ask_yes_no(ed, EscAnswers::no)) {
+        return true;
     }
+    clear_status_line(ed, ed.colours.status_background);
+    return false;
 }
 
 } // namespace
@@ -128,26 +123,17 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     report_damaged_archive(ed);
 }
 
-void main_loop_pass(Editor& ed) {
+bool main_loop_pass(Editor& ed) {
+    KeyUse use = KeyUse::passed;
     if (ed.platform.key_waiting()) {
-        ed.key = ed.platform.read_key();
-        if (ed.key == key::k_extended) {
-            ed.key = ed.platform.read_key();
-            dispatch_key(ed, true);
-            ed.key = 0;
-        }
-        dispatch_key(ed, false);
+        use = dispatch_key(ed, read_key_press(ed));
     }
     poll_mouse(ed);
-    if (ed.key == key::k_esc) {
-        quit_question(ed);
-    }
+    return use == KeyUse::finished && quit_question(ed);
 }
 
 void main_loop(Editor& ed) {
-    ed.key = 0;
-    while (ed.key != key::k_esc) {
-        main_loop_pass(ed);
+    while (!main_loop_pass(ed)) {
     }
 }
 

@@ -25,9 +25,9 @@ int run_editor(Platform& platform, const std::string& home_directory,
 void start_up(Editor& ed, std::optional<std::string_view> base_name_argument);
 void main_loop(Editor& ed);
 // One pass of the main loop: at most one key handed along the dispatch
-// chain, then the mouse poll, then the quit question after Esc. The loop
-// runs passes until the key variable holds Esc at the start of one.
-void main_loop_pass(Editor& ed);
+// chain, then the mouse poll, then the quit question after Esc. True when
+// the quit question was answered yes; the loop runs passes until then.
+bool main_loop_pass(Editor& ed);
 // Stores the edit buffer and writes the current archive as the program
 // ends; false when either failed.
 bool finish_editing(Editor& ed);

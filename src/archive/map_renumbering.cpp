@@ -1,31 +1,12 @@
 #include "archive/map_renumbering.h"
 
 #include "formats/map_file.h"
-#include "platform/keys.h"
 #include "screen/display.h"
-#include "screen/keyboard.h"
+#include "screen/prompts.h"
 
 #include <algorithm>
 
 namespace tessery {
-
-namespace {
-
-// "y" or "Y" is yes; "n", "N" and Esc are no; every other key, an extended
-// key as a whole, is ignored.
-bool ask_renumbering(Editor& ed) {
-    for (;;) {
-        const KeyPress k = read_key_press(ed);
-        if (k.is('y') || k.is('Y')) {
-            return true;
-        }
-        if (k.is('n') || k.is('N') || k.is(key::k_esc)) {
-            return false;
-        }
-    }
-}
-
-} // namespace
 
 std::vector<std::string> find_map_files(Editor& ed) {
     ed.fs.go_home();
@@ -77,7 +58,7 @@ void offer_map_renumbering(Editor& ed) {
     }
     print_text(ed, "Some tiles have been moved around.\n");
     print_text(ed, "Update tilenum's to *.MAP? (Y/N)\n");
-    if (!ask_renumbering(ed)) {
+    if (!ask_yes_no(ed, EscAnswers::no)) {
         print_text(ed, "MAPS NOT UPDATED.\n");
         return;
     }

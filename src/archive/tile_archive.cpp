@@ -2,7 +2,7 @@
 
 #include "screen/display.h"
 #include "screen/edit_view.h"
-#include "screen/keyboard.h"
+#include "screen/prompts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -466,18 +466,6 @@ void fill_edit_buffer(Editor& ed, int tile) {
     update_view_position(ed);
 }
 
-bool ask_yes_no(Editor& ed) {
-    for (;;) {
-        KeyPress k = read_key_press(ed);
-        if (k.is('y') || k.is('Y')) {
-            return true;
-        }
-        if (k.is('n') || k.is('N')) {
-            return false;
-        }
-    }
-}
-
 int store_edit_buffer(Editor& ed, int tile) {
     EditBuffer& eb         = ed.edit;
     const EditState before = eb.state;
@@ -487,7 +475,7 @@ int store_edit_buffer(Editor& ed, int tile) {
     if (before == EditState::edited) {
         eb.state = EditState::clean;
         show_status(ed, "Save current tile?");
-        if (!ask_yes_no(ed)) {
+        if (!ask_yes_no(ed, EscAnswers::ignored)) {
             return 0;
         }
     }

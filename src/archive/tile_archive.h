@@ -84,8 +84,4 @@ void report_damaged_archive(Editor& ed);
 // Whether the tile's pixels are in the pool now.
 bool tile_in_current_archive(const Editor& ed, int tile);
 
-// Reads one key answer: y, Y, n or N; every other key, an extended key as a
-// whole, is ignored. True for yes.
-bool ask_yes_no(Editor& ed);
-
 } // namespace tessery

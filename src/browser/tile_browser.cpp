@@ -7,7 +7,9 @@
 #include "platform/keys.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
+#include "screen/key_bindings.h"
 #include "screen/keyboard.h"
+#include "screen/prompts.h"
 
 #include <algorithm>
 #include <array>
@@ -48,8 +50,8 @@ struct BrowserRun {
     int second_mark       = -1;
     int pick              = -1;
     uint8_t cursor_colour = 0;
-    bool leaving          = false;
-    int result            = 0;
+    // What the browser returns once Enter or Esc finished it.
+    int result = 0;
 
     GridLayout grid() const { return grid_layout(ed.browser.zoom); }
 };
@@ -163,24 +165,14 @@ void report(Editor& ed, MoveOutcome outcome) {
 
 // ------------------------------------------------------------ the keys
 
-enum class BrowserKeyUse : uint8_t { consumed, finished };
-
-struct BrowserKey {
-    const char* keys;
-    uint8_t code;
-    BrowserKeyUse (*run)(BrowserRun&);
-};
-
-BrowserKeyUse choose_selected(BrowserRun& run) {
-    run.result  = run.selected;
-    run.leaving = true;
-    return BrowserKeyUse::finished;
+KeyUse choose_selected(BrowserRun& run) {
+    run.result = run.selected;
+    return KeyUse::finished;
 }
 
-BrowserKeyUse go_back(BrowserRun& run) {
-    run.result  = run.start;
-    run.leaving = true;
-    return BrowserKeyUse::finished;
+KeyUse go_back(BrowserRun& run) {
+    run.result = run.start;
+    return KeyUse::finished;
 }
 
 void set_zoom(BrowserRun& run, int zoom) {
@@ -189,31 +181,31 @@ void set_zoom(BrowserRun& run, int zoom) {
     redraw_with_frame(run);
 }
 
-BrowserKeyUse zoom_in(BrowserRun& run) {
+KeyUse zoom_in(BrowserRun& run) {
     if (run.ed.browser.zoom < k_browser_zooms - 1) {
         set_zoom(run, run.ed.browser.zoom + 1);
     }
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse zoom_out(BrowserRun& run) {
+KeyUse zoom_out(BrowserRun& run) {
     if (run.ed.browser.zoom > 0) {
         set_zoom(run, run.ed.browser.zoom - 1);
     }
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse set_first_mark(BrowserRun& run) {
+KeyUse set_first_mark(BrowserRun& run) {
     run.first_mark = run.selected;
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse set_second_mark(BrowserRun& run) {
+KeyUse set_second_mark(BrowserRun& run) {
     run.second_mark = run.selected;
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse swap_marked_range(BrowserRun& run) {
+KeyUse swap_marked_range(BrowserRun& run) {
     if (run.first_mark >= 0 && run.second_mark >= 0) {
         const MoveOutcome outcome =
             swap_ranges(run.ed, run.first_mark, run.second_mark, run.selected);
@@ -223,20 +215,20 @@ BrowserKeyUse swap_marked_range(BrowserRun& run) {
         report(run.ed, outcome);
     }
     clear_marks(run);
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse space(BrowserRun& run) {
+KeyUse space(BrowserRun& run) {
     Editor& ed = run.ed;
     if (ed.browser.pay_mark_view) {
         const MoveOutcome outcome = toggle_pay_mark(ed, run.selected);
         redraw_with_frame(run);
         report(ed, outcome);
-        return BrowserKeyUse::consumed;
+        return KeyUse::consumed;
     }
     if (run.pick < 0) {
         run.pick = run.selected;
-        return BrowserKeyUse::consumed;
+        return KeyUse::consumed;
     }
     const MoveOutcome outcome = swap_tiles(ed, run.pick, run.selected);
     clear_marks(run);
@@ -245,38 +237,38 @@ BrowserKeyUse space(BrowserRun& run) {
         redraw_with_frame(run);
     }
     report(ed, outcome);
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
 // clang-format off
-constexpr BrowserKey k_browser_keys[] = {
-    {"Enter", key::k_enter, choose_selected},
-    {"Esc",   key::k_esc,   go_back},
-    {"*",     '*',          zoom_in},
-    {"/",     '/',          zoom_out},
-    {"1",     '1',          set_first_mark},
-    {"2",     '2',          set_second_mark},
-    {"3",     '3',          swap_marked_range},
-    {"Space", key::k_space, space},
+constexpr KeyBinding<BrowserRun> k_browser_keys[] = {
+    {"Enter", ordinary_keys({key::k_enter}), choose_selected},
+    {"Esc",   ordinary_keys({key::k_esc}),   go_back},
+    {"*",     ordinary_keys({'*'}),          zoom_in},
+    {"/",     ordinary_keys({'/'}),          zoom_out},
+    {"1",     ordinary_keys({'1'}),          set_first_mark},
+    {"2",     ordinary_keys({'2'}),          set_second_mark},
+    {"3",     ordinary_keys({'3'}),          swap_marked_range},
+    {"Space", ordinary_keys({key::k_space}), space},
 };
 // clang-format on
 
-BrowserKeyUse switch_pay_mark_view(BrowserRun& run) {
+KeyUse switch_pay_mark_view(BrowserRun& run) {
     Editor& ed               = run.ed;
     ed.browser.pay_mark_view = !ed.browser.pay_mark_view;
     if (ed.browser.pay_mark_view) {
         count_tile_uses(ed);
     }
     redraw(run);
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse delete_pay_marked(BrowserRun& run) {
+KeyUse delete_pay_marked(BrowserRun& run) {
     Editor& ed = run.ed;
     band_fill(ed, 0, 0, k_screen_width - 1, 7, ed.colours.background, 0xFF, 0xFF);
     draw_text(ed, 0, 0, ed.colours.text, k_text_xor, "DELETE ALL REGISTERED TILES NOW?");
     MoveOutcome outcome = MoveOutcome::unchanged;
-    if (ask_yes_no(ed)) {
+    if (ask_yes_no(ed, EscAnswers::ignored)) {
         band_fill(ed, 0, 0, k_screen_width - 1, 15, ed.colours.background, 0xFF, 0xFF);
         draw_text(ed, 0, 0, ed.colours.text, k_text_xor, "DELETING!!!  Now you've done it!");
         draw_text(ed, 0, 8, ed.colours.text, k_text_xor, "(Have a nice day)");
@@ -284,95 +276,85 @@ BrowserKeyUse delete_pay_marked(BrowserRun& run) {
     }
     redraw(run);
     report(ed, outcome);
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse insert_here(BrowserRun& run) {
+KeyUse insert_here(BrowserRun& run) {
     const MoveOutcome outcome = insert_tile(run.ed, run.selected);
     redraw(run);
     report(run.ed, outcome);
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse delete_here(BrowserRun& run) {
+KeyUse delete_here(BrowserRun& run) {
     const MoveOutcome outcome = run.ed.browser.pay_mark_view
                                     ? empty_tile_in_place(run.ed, run.selected)
                                     : delete_tile(run.ed, run.selected);
     redraw(run);
     report(run.ed, outcome);
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse cursor_left(BrowserRun& run) {
+KeyUse cursor_left(BrowserRun& run) {
     if (run.selected > 0) {
         --run.selected;
     }
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse cursor_right(BrowserRun& run) {
+KeyUse cursor_right(BrowserRun& run) {
     if (run.selected < k_tile_count - 1) {
         ++run.selected;
     }
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse cursor_up(BrowserRun& run) {
+KeyUse cursor_up(BrowserRun& run) {
     const int cols = run.grid().columns;
     if (run.selected >= cols) {
         run.selected -= cols;
     }
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse cursor_down(BrowserRun& run) {
+KeyUse cursor_down(BrowserRun& run) {
     const int cols = run.grid().columns;
     if (run.selected < k_tile_count - cols) {
         run.selected += cols;
     }
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse page_up(BrowserRun& run) {
+KeyUse page_up(BrowserRun& run) {
     const GridLayout g = run.grid();
     if (run.selected >= g.columns) {
         run.selected = std::max(run.selected - g.per_screen, 0);
     }
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
-BrowserKeyUse page_down(BrowserRun& run) {
+KeyUse page_down(BrowserRun& run) {
     const GridLayout g = run.grid();
     if (run.selected < k_tile_count - g.columns) {
         run.selected = std::min(run.selected + g.per_screen, k_tile_count - 1);
     }
-    return BrowserKeyUse::consumed;
+    return KeyUse::consumed;
 }
 
 // clang-format off
-constexpr BrowserKey k_browser_extended_keys[] = {
-    {"Alt-R",  key::k_alt_r,  switch_pay_mark_view},
-    {"Alt-D",  key::k_alt_d,  delete_pay_marked},
-    {"Insert", key::k_insert, insert_here},
-    {"Delete", key::k_delete, delete_here},
-    {"Left",   key::k_left,   cursor_left},
-    {"Right",  key::k_right,  cursor_right},
-    {"Up",     key::k_up,     cursor_up},
-    {"Down",   key::k_down,   cursor_down},
-    {"PgUp",   key::k_pgup,   page_up},
-    {"PgDn",   key::k_pgdn,   page_down},
+constexpr KeyBinding<BrowserRun> k_browser_extended_keys[] = {
+    {"Alt-R",  extended_keys({key::k_alt_r}),  switch_pay_mark_view},
+    {"Alt-D",  extended_keys({key::k_alt_d}),  delete_pay_marked},
+    {"Insert", extended_keys({key::k_insert}), insert_here},
+    {"Delete", extended_keys({key::k_delete}), delete_here},
+    {"Left",   extended_keys({key::k_left}),   cursor_left},
+    {"Right",  extended_keys({key::k_right}),  cursor_right},
+    {"Up",     extended_keys({key::k_up}),     cursor_up},
+    {"Down",   extended_keys({key::k_down}),   cursor_down},
+    {"PgUp",   extended_keys({key::k_pgup}),   page_up},
+    {"PgDn",   extended_keys({key::k_pgdn}),   page_down},
 };
 // clang-format on
-
-template <size_t N>
-void dispatch(const BrowserKey (&table)[N], BrowserRun& run, uint8_t code) {
-    for (const BrowserKey& binding : table) {
-        if (binding.code == code) {
-            binding.run(run);
-            return;
-        }
-    }
-}
 
 // After an extended key: the grid follows the selected tile a row at a
 // time.
@@ -460,33 +442,33 @@ int run_tile_browser(Editor& ed, int start) {
     run.selected = start;
     clear_marks(run);
 
+    // Ordinary keys leave the frame drawn; before an extended key it is
+    // erased, and drawn again after the grid has scrolled.
     for (;;) {
         xor_cursor_frame(run);
         for (;;) {
-            if (run.leaving) {
-                browser_screen_restore(ed);
-                return run.result;
-            }
             blink_until_key(run);
             const KeyPress k = read_key_press(ed);
             if (!k.extended) {
-                dispatch(k_browser_keys, run, k.code);
+                if (dispatch_key(k_browser_keys, run, k) == KeyUse::finished) {
+                    browser_screen_restore(ed);
+                    return run.result;
+                }
                 continue;
             }
             xor_cursor_frame(run);
-            dispatch(k_browser_extended_keys, run, k.code);
+            dispatch_key(k_browser_extended_keys, run, k);
             scroll(run);
             break;
         }
     }
 }
 
-void open_tile_browser(Editor& ed) {
+KeyUse open_tile_browser(Editor& ed) {
     if (store_edit_buffer(ed, ed.current_tile) != 0) {
         // The edit buffer still holds changes the tile could not take; the
         // browser would use it as scratch space.
-        ed.key = key::k_consumed;
-        return;
+        return KeyUse::consumed;
     }
     save_current_archive(ed);
     const int start = ed.current_tile;
@@ -511,7 +493,7 @@ void open_tile_browser(Editor& ed) {
     } else {
         report_damaged_archive(ed);
     }
-    ed.key = key::k_consumed;
+    return KeyUse::consumed;
 }
 
 } // namespace tessery

@@ -15,14 +15,15 @@
 // first 384 lines; the browser's status line is at lines 392 to 399.
 
 #include "screen/editor.h"
+#include "screen/key_bindings.h"
 
 namespace tessery {
 
 // The main loop's "v": stores the tile being edited, saves its archive,
 // runs the browser and edits the tile it returns. A tile whose changes
 // cannot be stored stays in the edit buffer and the browser does not open,
-// since the browser works in the edit buffer.
-void open_tile_browser(Editor& ed);
+// since the browser works in the edit buffer. Consumes the key.
+KeyUse open_tile_browser(Editor& ed);
 
 // Runs the browser from the start tile on the screen as the edit view left
 // it; returns the selected tile (Enter) or the start tile (Esc), the

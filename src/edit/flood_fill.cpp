@@ -70,12 +70,13 @@ int boundary_fill(uint8_t* pixels, int width, int height, int x0, int y0, uint8_
     return boundary_fill(pixels, width, height, x0, y0, fill_colour, border_colour, stack);
 }
 
-void flood_fill(Editor& ed) {
+KeyUse flood_fill(Editor& ed) {
     boundary_fill(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, ed.view.cursor_x,
                   ed.view.cursor_y, ed.current_colour, ed.current_colour);
     redraw_view(ed);
     show_status(ed, "Flood Fill");
     ed.edit.state = EditState::edited;
+    return KeyUse::passed;
 }
 
 } // namespace tessery

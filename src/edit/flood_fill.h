@@ -8,6 +8,7 @@
 // there that still needs filling.
 
 #include "screen/editor.h"
+#include "screen/key_bindings.h"
 
 #include <cstdint>
 #include <vector>
@@ -40,6 +41,6 @@ int boundary_fill(uint8_t* pixels, int width, int height, int x0, int y0, uint8_
 // Key F: fills around the cursor with the current colour, bounded by that
 // same colour; redraws, shows "Flood Fill" and marks the tile edited, also
 // when nothing changed.
-void flood_fill(Editor& ed);
+KeyUse flood_fill(Editor& ed);
 
 } // namespace tessery

@@ -123,103 +123,120 @@ void copy_tile_from_memory(EditBuffer& eb, const uint8_t* tile_memory) {
     }
 }
 
-void arrow_left(Editor& ed) {
+KeyUse arrow_left(Editor& ed) {
     arrow(ed, -1, 0, -1);
+    return KeyUse::passed;
 }
-void arrow_right(Editor& ed) {
+KeyUse arrow_right(Editor& ed) {
     arrow(ed, 1, 0, 1);
+    return KeyUse::passed;
 }
-void arrow_up(Editor& ed) {
+KeyUse arrow_up(Editor& ed) {
     arrow(ed, 0, -1, -k_ramp_size);
+    return KeyUse::passed;
 }
-void arrow_down(Editor& ed) {
+KeyUse arrow_down(Editor& ed) {
     arrow(ed, 0, 1, k_ramp_size);
+    return KeyUse::passed;
 }
 
-void paint_under_cursor(Editor& ed) {
+KeyUse paint_under_cursor(Editor& ed) {
     // Only the edit buffer: the cursor covers the pixel on screen, and the
     // edit view restores it from the buffer when the cursor leaves.
     if (ed.edit.contains(ed.view.cursor_x, ed.view.cursor_y)) {
         ed.edit.at(ed.view.cursor_x, ed.view.cursor_y) = ed.current_colour;
         ed.edit.state                                  = EditState::edited;
     }
+    return KeyUse::passed;
 }
 
 bool trail_mode_on(const Editor& ed) {
     return ed.trail_mode;
 }
 
-void switch_trail_mode(Editor& ed) {
+KeyUse switch_trail_mode(Editor& ed) {
     paint_under_cursor(ed);
     ed.trail_mode = !ed.trail_mode;
     show_status(ed, ed.trail_mode ? "Trail ON" : "Trail OFF");
+    return KeyUse::passed;
 }
 
-void cursor_to_centre(Editor& ed) {
+KeyUse cursor_to_centre(Editor& ed) {
     move_cursor_to(ed, ed.edit.width >> 1, ed.edit.height >> 1);
+    return KeyUse::passed;
 }
 
-void report_coordinates(Editor& ed) {
+KeyUse report_coordinates(Editor& ed) {
     char text[48];
     std::snprintf(text, sizeof text, "Coordinates: (%d,%d)", ed.view.cursor_x, ed.view.cursor_y);
     show_status(ed, text);
+    return KeyUse::passed;
 }
 
-void choose_transparent(Editor& ed) {
+KeyUse choose_transparent(Editor& ed) {
     set_current_colour(ed, k_transparent);
+    return KeyUse::passed;
 }
 
-void pick_colour(Editor& ed) {
+KeyUse pick_colour(Editor& ed) {
     // An empty tile has no pixel under the cursor to take a colour from.
     if (!ed.edit.contains(ed.view.cursor_x, ed.view.cursor_y)) {
-        return;
+        return KeyUse::passed;
     }
     set_current_colour(ed, ed.edit.at(ed.view.cursor_x, ed.view.cursor_y));
     show_status(ed, "Current color updated");
+    return KeyUse::passed;
 }
 
-void shade_darker(Editor& ed) {
+KeyUse shade_darker(Editor& ed) {
     shade_command(ed, ShadeStep::darker_shade);
+    return KeyUse::passed;
 }
-void shade_lighter(Editor& ed) {
+KeyUse shade_lighter(Editor& ed) {
     shade_command(ed, ShadeStep::lighter_shade);
+    return KeyUse::passed;
 }
-void ramp_before(Editor& ed) {
+KeyUse ramp_before(Editor& ed) {
     shade_command(ed, ShadeStep::ramp_before);
+    return KeyUse::passed;
 }
-void ramp_after(Editor& ed) {
+KeyUse ramp_after(Editor& ed) {
     shade_command(ed, ShadeStep::ramp_after);
+    return KeyUse::passed;
 }
 
-void save_to_tile_memory(Editor& ed) {
+KeyUse save_to_tile_memory(Editor& ed) {
     uint8_t* memory = ed.pool.tile_memory();
     if (memory == nullptr) {
         show_status(ed, "Not enough memory for that!");
-        return;
+        return KeyUse::passed;
     }
     copy_tile_to_memory(ed.edit, memory);
     show_status(ed, "Tile in memory (P - restore)");
+    return KeyUse::passed;
 }
 
-void restore_from_tile_memory(Editor& ed) {
+KeyUse restore_from_tile_memory(Editor& ed) {
     const uint8_t* memory = ed.pool.tile_memory();
     if (memory == nullptr) {
         show_status(ed, "Not enough memory for that!");
-        return;
+        return KeyUse::passed;
     }
     copy_tile_from_memory(ed.edit, memory);
     ed.edit.state = EditState::edited;
     redraw_view(ed);
     show_status(ed, "Tile restored from memory");
+    return KeyUse::passed;
 }
 
-void speckle_command(Editor& ed) {
+KeyUse speckle_command(Editor& ed) {
     if (!ed.edit.contains(ed.view.cursor_x, ed.view.cursor_y)) {
-        return;
+        return KeyUse::passed;
     }
     speckle(ed.edit, cursor_of(ed), ed.current_colour, ed.random);
     ed.edit.state = EditState::edited;
     redraw_view(ed);
+    return KeyUse::passed;
 }
 
 } // namespace tessery

@@ -13,6 +13,7 @@
 
 #include "model/geometry.h"
 #include "screen/editor.h"
+#include "screen/key_bindings.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -78,29 +79,29 @@ void copy_tile_from_memory(EditBuffer& eb, const uint8_t* tile_memory);
 // Arrows move the cursor by one pixel, stopping at the tile's edges; with
 // either Shift held (read now) they move the current colour instead: -1,
 // +1, -32, +32, stopping at 0 and 255.
-void arrow_left(Editor& ed);
-void arrow_right(Editor& ed);
-void arrow_up(Editor& ed);
-void arrow_down(Editor& ed);
+KeyUse arrow_left(Editor& ed);
+KeyUse arrow_right(Editor& ed);
+KeyUse arrow_up(Editor& ed);
+KeyUse arrow_down(Editor& ed);
 
 // t: paints the pixel under the cursor, then switches trail mode.
-void switch_trail_mode(Editor& ed);
+KeyUse switch_trail_mode(Editor& ed);
 // Space, and every key while trail mode is on.
-void paint_under_cursor(Editor& ed);
+KeyUse paint_under_cursor(Editor& ed);
 bool trail_mode_on(const Editor& ed);
 
-void cursor_to_centre(Editor& ed);   // Backslash
-void report_coordinates(Editor& ed); // Vertical bar
-void choose_transparent(Editor& ed); // Backspace
-void pick_colour(Editor& ed);        // Tab
+KeyUse cursor_to_centre(Editor& ed);   // Backslash
+KeyUse report_coordinates(Editor& ed); // Vertical bar
+KeyUse choose_transparent(Editor& ed); // Backspace
+KeyUse pick_colour(Editor& ed);        // Tab
 
-void shade_darker(Editor& ed);  // ,
-void shade_lighter(Editor& ed); // .
-void ramp_before(Editor& ed);   // <
-void ramp_after(Editor& ed);    // >
+KeyUse shade_darker(Editor& ed);  // ,
+KeyUse shade_lighter(Editor& ed); // .
+KeyUse ramp_before(Editor& ed);   // <
+KeyUse ramp_after(Editor& ed);    // >
 
-void save_to_tile_memory(Editor& ed);      // M
-void restore_from_tile_memory(Editor& ed); // P
-void speckle_command(Editor& ed);          // J
+KeyUse save_to_tile_memory(Editor& ed);      // M
+KeyUse restore_from_tile_memory(Editor& ed); // P
+KeyUse speckle_command(Editor& ed);          // J
 
 } // namespace tessery

@@ -296,19 +296,59 @@ void clear_transparent_table(Editor& ed) {
     }
 }
 
-void set_first_point(Editor& ed) {
+namespace {
+
+// The rotate prompt reads one key. The contents move against the arrow; any
+// extended key draws the view again, an ordinary key ends the prompt with
+// nothing drawn.
+KeyUse rotate(Editor& ed, RotateDirection direction) {
+    rotate_tile_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, direction);
+    redraw_view(ed);
+    return KeyUse::finished;
+}
+KeyUse rotate_right(Editor& ed) {
+    return rotate(ed, RotateDirection::right);
+}
+KeyUse rotate_left(Editor& ed) {
+    return rotate(ed, RotateDirection::left);
+}
+KeyUse rotate_down(Editor& ed) {
+    return rotate(ed, RotateDirection::down);
+}
+KeyUse rotate_up(Editor& ed) {
+    return rotate(ed, RotateDirection::up);
+}
+KeyUse redraw_unrotated(Editor& ed) {
+    redraw_view(ed);
+    return KeyUse::finished;
+}
+
+// clang-format off
+constexpr KeyBinding<Editor> k_rotate_keys[] = {
+    {"Left",               extended_keys({key::k_left}),  rotate_right},
+    {"Right",              extended_keys({key::k_right}), rotate_left},
+    {"Up",                 extended_keys({key::k_up}),    rotate_down},
+    {"Down",               extended_keys({key::k_down}),  rotate_up},
+    {"other extended key", any_extended_key(),            redraw_unrotated},
+};
+// clang-format on
+
+} // namespace
+
+KeyUse set_first_point(Editor& ed) {
     if (tile_memory_or_report(ed) == nullptr) {
-        return;
+        return KeyUse::passed;
     }
     ed.tools.first_x = clamp_column(ed.view.cursor_x);
     ed.tools.first_y = clamp_row(ed.view.cursor_y);
     show_status(ed, "1st point set (2 - copy)");
+    return KeyUse::passed;
 }
 
-void copy_region(Editor& ed) {
+KeyUse copy_region(Editor& ed) {
     uint8_t* memory = tile_memory_or_report(ed);
     if (memory == nullptr) {
-        return;
+        return KeyUse::passed;
     }
     const int cursor_x = clamp_column(ed.view.cursor_x);
     const int cursor_y = clamp_row(ed.view.cursor_y);
@@ -321,45 +361,50 @@ void copy_region(Editor& ed) {
     copy_region_pixels(ed.edit.pixels.data(), memory, left, top, size);
     set_copied_region_size(ed, size);
     show_status(ed, "Region copied (3 - paste)");
+    return KeyUse::passed;
 }
 
-void paste_region(Editor& ed) {
+KeyUse paste_region(Editor& ed) {
     const uint8_t* memory = tile_memory_or_report(ed);
     if (memory == nullptr || ed.edit.empty()) {
-        return;
+        return KeyUse::passed;
     }
     paste_region_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, memory,
                         copied_region_size(ed), ed.view.cursor_x, ed.view.cursor_y);
     mark_edited_and_redraw(ed);
+    return KeyUse::passed;
 }
 
-void blended_paste(Editor& ed) {
+KeyUse blended_paste(Editor& ed) {
     const uint8_t* memory = tile_memory_or_report(ed);
     if (memory == nullptr || ed.edit.empty()) {
-        return;
+        return KeyUse::passed;
     }
     uint8_t* table = allocate_transparent_table(ed);
     blend_region_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, memory,
                         copied_region_size(ed), ed.view.cursor_x, ed.view.cursor_y, ed.palette.rgb,
                         table);
     mark_edited_and_redraw(ed);
+    return KeyUse::passed;
 }
 
-void flip_copied_region_x(Editor& ed) {
+KeyUse flip_copied_region_x(Editor& ed) {
     if (uint8_t* memory = tile_memory_or_report(ed)) {
         flip_region_x(memory, copied_region_size(ed));
         show_status(ed, "Region flipped x-wise");
     }
+    return KeyUse::passed;
 }
 
-void flip_copied_region_y(Editor& ed) {
+KeyUse flip_copied_region_y(Editor& ed) {
     if (uint8_t* memory = tile_memory_or_report(ed)) {
         flip_region_y(memory, copied_region_size(ed));
         show_status(ed, "Region flipped y-wise");
     }
+    return KeyUse::passed;
 }
 
-void swap_copied_region_xy(Editor& ed) {
+KeyUse swap_copied_region_xy(Editor& ed) {
     if (uint8_t* memory = tile_memory_or_report(ed)) {
         transpose_region(memory, std::min(ed.edit.width, k_transpose_bound),
                          std::min(ed.edit.height, k_transpose_bound));
@@ -369,64 +414,44 @@ void swap_copied_region_xy(Editor& ed) {
             ed, {ed.tools.region_height, std::min(ed.tools.region_width, k_edit_rows)});
         show_status(ed, "X and Y swapped");
     }
+    return KeyUse::passed;
 }
 
-void halve_copied_region(Editor& ed) {
+KeyUse halve_copied_region(Editor& ed) {
     if (uint8_t* memory = tile_memory_or_report(ed)) {
         set_copied_region_size(ed, halve_region(memory, copied_region_size(ed)));
         show_status(ed, "Region now half-size");
     }
+    return KeyUse::passed;
 }
 
-void double_copied_region(Editor& ed) {
+KeyUse double_copied_region(Editor& ed) {
     if (uint8_t* memory = tile_memory_or_report(ed)) {
         set_copied_region_size(
             ed, double_region(memory, copied_region_size(ed), ed.edit.width, ed.edit.height));
         show_status(ed, "Region now double-size");
     }
+    return KeyUse::passed;
 }
 
-void rotate_tile(Editor& ed) {
+KeyUse rotate_tile(Editor& ed) {
     if (ed.edit.empty()) {
-        return;
+        return KeyUse::passed;
     }
     show_status(ed, "Rotate tile (Use arrows)");
-    const KeyPress k = read_key_press(ed);
-    if (k.extended) {
-        // The contents move against the arrow.
-        switch (k.code) {
-            case key::k_left:
-                rotate_tile_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height,
-                                   RotateDirection::right);
-                break;
-            case key::k_right:
-                rotate_tile_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height,
-                                   RotateDirection::left);
-                break;
-            case key::k_up:
-                rotate_tile_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height,
-                                   RotateDirection::down);
-                break;
-            case key::k_down:
-                rotate_tile_pixels(ed.edit.pixels.data(), ed.edit.width, ed.edit.height,
-                                   RotateDirection::up);
-                break;
-            default:
-                break;
-        }
-        redraw_view(ed);
-    }
+    dispatch_key(k_rotate_keys, ed, read_key_press(ed));
     ed.edit.state = EditState::edited;
     clear_status_line(ed, ed.colours.status_background);
-    ed.key = key::k_consumed;
+    return KeyUse::consumed;
 }
 
-void colour_replace(Editor& ed) {
+KeyUse colour_replace(Editor& ed) {
     if (const auto from = pixel_under_cursor(ed)) {
         replace_colour(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, *from,
                        ed.current_colour);
     }
     mark_edited_and_redraw(ed);
+    return KeyUse::passed;
 }
 
 } // namespace tessery

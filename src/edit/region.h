@@ -12,6 +12,7 @@
 // them check tile memory, call them, and redraw.
 
 #include "screen/editor.h"
+#include "screen/key_bindings.h"
 
 #include <array>
 #include <cstdint>
@@ -97,21 +98,22 @@ void clear_transparent_table(Editor& ed);
 
 // The region commands of the key dispatch: 1, 2, 3, 8, 4, 5, 6, / and *
 // need tile memory and report "Not enough memory for that!" without it.
-void set_first_point(Editor& ed);
-void copy_region(Editor& ed);
-void paste_region(Editor& ed);
-void blended_paste(Editor& ed);
-void flip_copied_region_x(Editor& ed);
-void flip_copied_region_y(Editor& ed);
-void swap_copied_region_xy(Editor& ed);
-void halve_copied_region(Editor& ed);
-void double_copied_region(Editor& ed);
+KeyUse set_first_point(Editor& ed);
+KeyUse copy_region(Editor& ed);
+KeyUse paste_region(Editor& ed);
+KeyUse blended_paste(Editor& ed);
+KeyUse flip_copied_region_x(Editor& ed);
+KeyUse flip_copied_region_y(Editor& ed);
+KeyUse swap_copied_region_xy(Editor& ed);
+KeyUse halve_copied_region(Editor& ed);
+KeyUse double_copied_region(Editor& ed);
 
 // R: "Rotate tile (Use arrows)", then one key: an arrow rotates the tile by
-// one pixel; any other key ends it. The key is used up either way.
-void rotate_tile(Editor& ed);
+// one pixel; any other key ends it. The keys are consumed either way; on an
+// empty tile nothing is asked and the key is passed on.
+KeyUse rotate_tile(Editor& ed);
 
 // C: the colour under the cursor becomes the current colour across the tile.
-void colour_replace(Editor& ed);
+KeyUse colour_replace(Editor& ed);
 
 } // namespace tessery

@@ -186,45 +186,57 @@ void reverse_edge_shade(uint8_t* pixels, int width, int height, int ramp) {
     shade_edges(pixels, width, height, ramp, -1);
 }
 
-void smooth_ramp(Editor& ed) {
-    const int ramp = cursor_ramp(ed);
-    if (ramp < 0) {
-        return;
-    }
-    if (uint8_t* memory = tile_memory_or_report(ed)) {
-        smooth_shades(ed.edit.pixels.data(), memory, ed.edit.width, ed.edit.height, ramp);
-        finish(ed);
-    }
-}
+namespace {
 
-void random_smooth_ramp(Editor& ed) {
-    const int ramp = cursor_ramp(ed);
-    if (ramp < 0) {
-        return;
-    }
-    if (uint8_t* memory = tile_memory_or_report(ed)) {
-        random_smooth_shades(ed.edit.pixels.data(), memory, ed.edit.width, ed.edit.height, ramp,
-                             ed.random);
-        finish(ed);
-    }
-}
+// A filter over the tile in the edit buffer, given the ramp and the scratch
+// grid (null for the filters that work in place).
+using RampFilter = void (*)(Editor& ed, uint8_t* scratch, int ramp);
 
-void edge_shade_ramp(Editor& ed) {
+// Every filter key: the ramp under the cursor, nothing on an empty tile or
+// off the tile; a filter that reads a copy of the tile gets tile memory as
+// its scratch grid and is refused without it; then the redraw.
+KeyUse filter_ramp_under_cursor(Editor& ed, bool uses_scratch, RampFilter filter) {
     const int ramp = cursor_ramp(ed);
     if (ramp < 0) {
-        return;
+        return KeyUse::passed;
     }
-    edge_shade(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, ramp);
+    uint8_t* scratch = nullptr;
+    if (uses_scratch) {
+        scratch = tile_memory_or_report(ed);
+        if (scratch == nullptr) {
+            return KeyUse::passed;
+        }
+    }
+    filter(ed, scratch, ramp);
     finish(ed);
+    return KeyUse::passed;
 }
 
-void reverse_edge_shade_ramp(Editor& ed) {
-    const int ramp = cursor_ramp(ed);
-    if (ramp < 0) {
-        return;
-    }
-    reverse_edge_shade(ed.edit.pixels.data(), ed.edit.width, ed.edit.height, ramp);
-    finish(ed);
+} // namespace
+
+KeyUse smooth_ramp(Editor& ed) {
+    return filter_ramp_under_cursor(ed, true, [](Editor& e, uint8_t* scratch, int ramp) {
+        smooth_shades(e.edit.pixels.data(), scratch, e.edit.width, e.edit.height, ramp);
+    });
+}
+
+KeyUse random_smooth_ramp(Editor& ed) {
+    return filter_ramp_under_cursor(ed, true, [](Editor& e, uint8_t* scratch, int ramp) {
+        random_smooth_shades(e.edit.pixels.data(), scratch, e.edit.width, e.edit.height, ramp,
+                             e.random);
+    });
+}
+
+KeyUse edge_shade_ramp(Editor& ed) {
+    return filter_ramp_under_cursor(ed, false, [](Editor& e, uint8_t*, int ramp) {
+        edge_shade(e.edit.pixels.data(), e.edit.width, e.edit.height, ramp);
+    });
+}
+
+KeyUse reverse_edge_shade_ramp(Editor& ed) {
+    return filter_ramp_under_cursor(ed, false, [](Editor& e, uint8_t*, int ramp) {
+        reverse_edge_shade(e.edit.pixels.data(), e.edit.width, e.edit.height, ramp);
+    });
 }
 
 } // namespace tessery

@@ -10,6 +10,7 @@
 // tile's size and the ramp number 0 to 7.
 
 #include "screen/editor.h"
+#include "screen/key_bindings.h"
 
 #include <cstdint>
 
@@ -37,9 +38,9 @@ void reverse_edge_shade(uint8_t* pixels, int width, int height, int ramp);
 // nothing on an empty tile; ] and [ use tile memory as their scratch grid
 // (overwriting what it held) and report "Not enough memory for that!"
 // without it.
-void smooth_ramp(Editor& ed);
-void random_smooth_ramp(Editor& ed);
-void edge_shade_ramp(Editor& ed);
-void reverse_edge_shade_ramp(Editor& ed);
+KeyUse smooth_ramp(Editor& ed);
+KeyUse random_smooth_ramp(Editor& ed);
+KeyUse edge_shade_ramp(Editor& ed);
+KeyUse reverse_edge_shade_ramp(Editor& ed);
 
 } // namespace tessery

@@ -1,9 +1,8 @@
 #include "edit/size_commands.h"
 
-#include "platform/keys.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
-#include "screen/keyboard.h"
+#include "screen/prompts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,32 +59,6 @@ uint32_t with_offset_byte(uint32_t attribute, int shift, int net) {
     return (attribute & ~(0xFFu << shift)) | (static_cast<uint32_t>(corrected & 0xFF) << shift);
 }
 
-// One numeric prompt on the status line: digits are appended while the
-// value stays within the limit, Backspace removes the last digit. True when
-// it ended with Enter, false with Esc. Extended keys are taken whole and
-// ignored, so that no scan code is read as a digit.
-bool size_prompt(Editor& ed, const char* label, int& value, int limit) {
-    for (;;) {
-        show_status(ed, label + std::to_string(value) + "_ ");
-        const KeyPress k = read_key_press(ed);
-        if (k.extended) {
-            continue;
-        }
-        if (k.code >= '0' && k.code <= '9') {
-            const int typed = value * 10 + (k.code - '0');
-            if (typed <= limit) {
-                value = typed;
-            }
-        } else if (k.code == key::k_backspace) {
-            value /= 10;
-        } else if (k.code == key::k_enter) {
-            return true;
-        } else if (k.code == key::k_esc) {
-            return false;
-        }
-    }
-}
-
 void resize(Editor& ed, int width, int height) {
     ed.edit.width    = width;
     ed.edit.height   = height;
@@ -136,41 +109,42 @@ uint32_t correct_centre_offsets(uint32_t attribute, int net_left, int net_top) {
     return with_offset_byte(with_offset_byte(attribute, 8, net_left), 16, net_top);
 }
 
-void empty_tile(Editor& ed) {
+KeyUse empty_tile(Editor& ed) {
     // The cursor goes to (0, 0), not to the middle of nothing.
     resize(ed, 0, 0);
+    return KeyUse::passed;
 }
 
-void make_tile_32(Editor& ed) {
+KeyUse make_tile_32(Editor& ed) {
     resize(ed, 32, 32);
+    return KeyUse::passed;
 }
 
-void set_tile_size(Editor& ed) {
-    ed.key               = key::k_consumed;
+KeyUse set_tile_size(Editor& ed) {
     const int old_width  = ed.edit.width;
     const int old_height = ed.edit.height;
     // The values typed are live in the tile's size while the prompts run,
     // but the view shows them only once the prompts end.
-    if (size_prompt(ed, "Xdim: ", ed.edit.width, k_size_prompt_width_limit) &&
-        size_prompt(ed, "Ydim: ", ed.edit.height, k_size_prompt_height_limit)) {
+    if (numeric_prompt(ed, "Xdim: ", ed.edit.width, k_size_prompt_width_limit) &&
+        numeric_prompt(ed, "Ydim: ", ed.edit.height, k_size_prompt_height_limit)) {
         resize(ed, ed.edit.width, ed.edit.height);
-        return;
+        return KeyUse::consumed;
     }
     ed.edit.width  = old_width;
     ed.edit.height = old_height;
     redraw_view(ed);
     clear_status_line(ed, ed.colours.status_background);
+    return KeyUse::consumed;
 }
 
-void trim_tile(Editor& ed) {
-    ed.key = key::k_consumed;
-    if (ed.edit.width <= 0 || ed.edit.height <= 0) {
-        return;
+KeyUse trim_tile(Editor& ed) {
+    if (ed.edit.width > 0 && ed.edit.height > 0) {
+        const TrimResult trim = trim_transparent_borders(ed.edit);
+        uint32_t& attribute   = ed.tiles.attribute[ed.current_tile];
+        attribute             = correct_centre_offsets(attribute, trim.net_left, trim.net_top);
+        resize(ed, ed.edit.width, ed.edit.height);
     }
-    const TrimResult trim = trim_transparent_borders(ed.edit);
-    uint32_t& attribute   = ed.tiles.attribute[ed.current_tile];
-    attribute             = correct_centre_offsets(attribute, trim.net_left, trim.net_top);
-    resize(ed, ed.edit.width, ed.edit.height);
+    return KeyUse::consumed;
 }
 
 } // namespace tessery

@@ -10,6 +10,7 @@
 // the tile pool when the edit buffer is stored into it.
 
 #include "screen/editor.h"
+#include "screen/key_bindings.h"
 
 #include <cstdint>
 
@@ -38,9 +39,9 @@ TrimResult trim_transparent_borders(EditBuffer& eb);
 // trimmed picture keeps its place in the game. Every other bit is kept.
 uint32_t correct_centre_offsets(uint32_t attribute, int net_left, int net_top);
 
-void empty_tile(Editor& ed);    // Delete
-void make_tile_32(Editor& ed);  // Alt-2
-void set_tile_size(Editor& ed); // s, S
-void trim_tile(Editor& ed);     // o, O
+KeyUse empty_tile(Editor& ed);    // Delete
+KeyUse make_tile_32(Editor& ed);  // Alt-2
+KeyUse set_tile_size(Editor& ed); // s, S
+KeyUse trim_tile(Editor& ed);     // o, O
 
 } // namespace tessery

@@ -3,6 +3,7 @@
 #include "import/file_list.h"
 #include "platform/keys.h"
 #include "screen/display.h"
+#include "screen/key_bindings.h"
 #include "screen/keyboard.h"
 
 #include <algorithm>
@@ -83,6 +84,60 @@ bool enter_directory(Editor& ed, std::string_view name) {
     return true;
 }
 
+// The selector's state while it runs: the entry marked and, once it ends,
+// what it returns.
+struct Selection {
+    Editor& ed;
+    int selected = 0;
+    int result   = k_selector_cancelled;
+};
+
+int listed_count(const Selection& s) {
+    return static_cast<int>(s.ed.import.file_list.size());
+}
+
+// The arrows go round from one end of the list to the other.
+KeyUse select_previous(Selection& s) {
+    s.selected = s.selected == 0 ? listed_count(s) - 1 : s.selected - 1;
+    return KeyUse::consumed;
+}
+
+KeyUse select_next(Selection& s) {
+    s.selected = s.selected == listed_count(s) - 1 ? 0 : s.selected + 1;
+    return KeyUse::consumed;
+}
+
+// A picture is chosen; a directory is entered and the list starts again
+// from its top.
+KeyUse choose_entry(Selection& s) {
+    const FileListEntry entry = s.ed.import.file_list[static_cast<size_t>(s.selected)];
+    if (!entry.directory) {
+        s.ed.import.remembered_selection = s.selected;
+        s.result                         = s.selected;
+        return KeyUse::finished;
+    }
+    if (enter_directory(s.ed, entry.name)) {
+        s.selected = 0;
+        clear_list_area(s.ed);
+    }
+    return KeyUse::consumed;
+}
+
+KeyUse cancel_selection(Selection& s) {
+    clear_list_area(s.ed);
+    s.result = k_selector_cancelled;
+    return KeyUse::finished;
+}
+
+// clang-format off
+constexpr KeyBinding<Selection> k_selector_keys[] = {
+    {"Left, Up",    extended_keys({key::k_left, key::k_up}),    select_previous},
+    {"Right, Down", extended_keys({key::k_right, key::k_down}), select_next},
+    {"Enter",       ordinary_keys({key::k_enter}),              choose_entry},
+    {"Esc",         ordinary_keys({key::k_esc}),                cancel_selection},
+};
+// clang-format on
+
 } // namespace
 
 int file_window_first(int selection, int count) {
@@ -134,31 +189,12 @@ int file_selector(Editor& ed) {
     }
     clear_list_area(ed);
 
-    int selection = std::clamp(ed.import.remembered_selection, 0,
-                               static_cast<int>(ed.import.file_list.size()) - 1);
-    for (;;) {
-        draw_list(ed, selection);
-        const int count  = static_cast<int>(ed.import.file_list.size());
-        const KeyPress k = read_key_press(ed);
-        if (k.extended && (k.code == key::k_left || k.code == key::k_up)) {
-            selection = selection == 0 ? count - 1 : selection - 1;
-        } else if (k.extended && (k.code == key::k_right || k.code == key::k_down)) {
-            selection = selection == count - 1 ? 0 : selection + 1;
-        } else if (k.is(key::k_enter)) {
-            const FileListEntry entry = ed.import.file_list[static_cast<size_t>(selection)];
-            if (!entry.directory) {
-                ed.import.remembered_selection = selection;
-                return selection;
-            }
-            if (enter_directory(ed, entry.name)) {
-                selection = 0;
-                clear_list_area(ed);
-            }
-        } else if (k.is(key::k_esc)) {
-            clear_list_area(ed);
-            return k_selector_cancelled;
-        }
-    }
+    Selection s{ed, std::clamp(ed.import.remembered_selection, 0,
+                               static_cast<int>(ed.import.file_list.size()) - 1)};
+    do {
+        draw_list(ed, s.selected);
+    } while (dispatch_key(k_selector_keys, s, read_key_press(ed)) != KeyUse::finished);
+    return s.result;
 }
 
 } // namespace tessery

@@ -6,6 +6,7 @@
 // its true size.
 
 #include "screen/editor.h"
+#include "screen/key_bindings.h"
 
 #include <string>
 
@@ -25,7 +26,8 @@ std::string capture_file_name(int number);
 bool tile_capture(Editor& ed);
 
 // The command of the keys b, B and F12: the cursor hidden, the tile
-// captured, the cursor shown again.
-void capture_command(Editor& ed);
+// captured, the cursor shown again. The key is passed on (in trail mode the
+// paint follows).
+KeyUse capture_command(Editor& ed);
 
 } // namespace tessery

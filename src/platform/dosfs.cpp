@@ -218,37 +218,11 @@ class PosixFile : public DosFile {
     PosixFile& operator=(const PosixFile&) = delete;
 
     size_t read(void* buffer, size_t count) override {
-        auto* bytes  = static_cast<uint8_t*>(buffer);
-        size_t total = 0;
-        while (total < count) {
-            ssize_t done = ::pread(fd_, bytes + total, count - total, position_);
-            if (done < 0 && errno == EINTR) {
-                continue;
-            }
-            if (done <= 0) {
-                break;
-            }
-            total += static_cast<size_t>(done);
-            position_ += done;
-        }
-        return total;
+        return transfer(static_cast<uint8_t*>(buffer), count, ::pread);
     }
 
     size_t write(const void* buffer, size_t count) override {
-        const auto* bytes = static_cast<const uint8_t*>(buffer);
-        size_t total      = 0;
-        while (total < count) {
-            ssize_t done = ::pwrite(fd_, bytes + total, count - total, position_);
-            if (done < 0 && errno == EINTR) {
-                continue;
-            }
-            if (done <= 0) {
-                break;
-            }
-            total += static_cast<size_t>(done);
-            position_ += done;
-        }
-        return total;
+        return transfer(static_cast<const uint8_t*>(buffer), count, ::pwrite);
     }
 
     int64_t seek(int64_t offset, SeekFrom from) override {
@@ -287,6 +261,27 @@ class PosixFile : public DosFile {
     }
 
   private:
+    // Moves count bytes at the position with pread or pwrite, going on after
+    // a short transfer or an interrupted call, until all are moved, the end
+    // of the file is reached or the call fails. Returns the bytes moved; the
+    // position advances by as many.
+    template <typename Byte, typename Call>
+    size_t transfer(Byte* bytes, size_t count, Call call) {
+        size_t total = 0;
+        while (total < count) {
+            const ssize_t done = call(fd_, bytes + total, count - total, position_);
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            if (done <= 0) {
+                break;
+            }
+            total += static_cast<size_t>(done);
+            position_ += done;
+        }
+        return total;
+    }
+
     int fd_;
     int64_t position_ = 0;
 };

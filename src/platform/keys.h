@@ -30,9 +30,6 @@ constexpr uint8_t k_delete = 0x53;
 constexpr uint8_t k_alt_2  = 0x79;
 constexpr uint8_t k_f12    = 0x86;
 
-// The key variable holds this once a command has used the key.
-constexpr uint8_t k_consumed = 0xFF;
-
 // Bits of the keyboard flags byte.
 constexpr uint8_t k_right_shift = 0x01;
 constexpr uint8_t k_left_shift  = 0x02;

@@ -4,13 +4,14 @@
 // reference. The sub-structs follow the editor's subsystems; the platform and
 // the file services it runs on are held by reference and value.
 
-#include "platform/dosfs.h"
-#include "platform/platform.h"
-#include "platform/vga.h"
+#include "formats/picture.h"
 #include "model/edit_buffer.h"
 #include "model/palette.h"
 #include "model/shared_random.h"
 #include "model/tiles.h"
+#include "platform/dosfs.h"
+#include "platform/platform.h"
+#include "platform/vga.h"
 
 #include <array>
 #include <cstdint>
@@ -81,10 +82,11 @@ constexpr int k_file_list_limit = 256;
 // memory seen as 1024 by 256 pixels), its colours and their colour map, and
 // the file list and picture directory of the file selector.
 struct ImportState {
-    // The size of the last picture whose header a reader read; it may exceed
-    // the surface. Left as it was by a load that reads no header.
-    int32_t picture_width  = 0;
-    int32_t picture_height = 0;
+    // The picture the last load decoded, as the surface shows it; its width
+    // and height are the size of the last picture whose header was read (it
+    // may exceed the surface). A load that decodes nothing leaves no pixels
+    // and the size as it was.
+    Picture picture;
     // The hardware palette as the last load left it: 6-bit red, green, blue.
     std::array<uint8_t, 768> picture_palette{};
     // Entry c is the palette index a grab writes for picture colour c.
@@ -140,10 +142,6 @@ struct Editor {
     int current_tile       = 0;
     uint8_t current_colour = 0;
     bool trail_mode        = false;
-
-    // The main loop's key variable: the key being handed along the dispatch
-    // chain, key::k_consumed once a command has used it.
-    uint8_t key = 0;
 
     // The last mouse motion and buttons read by the mouse poll.
     int mouse_dx           = 0;

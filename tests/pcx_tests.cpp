@@ -1,0 +1,309 @@
+// The PCX decoder and encoder on bytes: the size fields, runs across rows
+// and past the last one, pictures larger than the surface, the palette
+// trailer, files that end early; and the capture's encoding read back.
+
+#include "formats/pcx.h"
+#include "picture_files.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace picture_files;
+using tessery::decode_pcx;
+using tessery::encode_pcx;
+using tessery::Picture;
+
+void expect_size(const Picture& p, int width, int height, int shown_width, int shown_height) {
+    EXPECT_EQ(p.width, width);
+    EXPECT_EQ(p.height, height);
+    EXPECT_EQ(p.shown_width, shown_width);
+    EXPECT_EQ(p.shown_height, shown_height);
+}
+
+TEST(Pcx, SizeComesFromTheResolutionFieldsAndRunsCrossRows) {
+    // Runs of 37 pixels, which 320-pixel rows cut anywhere; the window says
+    // 9 by 9.
+    auto value = [](int x, int y) { return ((x + 320 * y) / 37) % 150 + 1; };
+    std::vector<uint8_t> stream;
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 320; ++x) {
+            stream.push_back(static_cast<uint8_t>(value(x, y)));
+        }
+    }
+    Palette rgb = file_palette(4);
+    Bytes b     = pcx_header(320, 200, 8, 8).append(pcx_runs_across_rows(stream));
+    auto p      = decode_pcx(pcx_palette(b, rgb).data);
+    ASSERT_TRUE(p);
+    expect_size(*p, 320, 200, 320, 200);
+    expect_pixels(*p, [&](int x, int y) { return x < 320 && y < 200 ? value(x, y) : 0; });
+    EXPECT_EQ(p->defined_entries, 256);
+    EXPECT_EQ(defined_palette(*p), shifted_down(rgb));
+    EXPECT_TRUE(p->complete);
+}
+
+TEST(Pcx, RowsAndColumnsBeyondTheSurfaceAreDecodedButNotKept) {
+    // 1030 by 300: columns 1024 to 1029 must not wrap into the next row, rows
+    // 256 to 299 must not wrap onto the top, and the palette after them is
+    // still found.
+    auto value = [](int x, int y) { return (x * 3 + y * 50) % 191; };
+    Bytes b    = pcx_header(1030, 300, 1029, 299);
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 1030; ++x) {
+            b.u8(static_cast<uint8_t>(value(x, y)));
+        }
+    }
+    Palette rgb = file_palette(2);
+    auto p      = decode_pcx(pcx_palette(b, rgb).data);
+    ASSERT_TRUE(p);
+    expect_size(*p, 1030, 300, 1024, 256);
+    expect_pixels(*p, value);
+    EXPECT_EQ(defined_palette(*p), shifted_down(rgb));
+    EXPECT_TRUE(p->complete);
+}
+
+TEST(Pcx, RunsBelowTheSurfaceAreCountedToThePalette) {
+    // 10 by 300 in runs of 63 that cross rows, below row 256 too: only an
+    // exact count of the pixels there finds the palette byte after them.
+    auto value = [](int x, int y) { return ((x + 10 * y) / 63) % 180 + 1; };
+    std::vector<uint8_t> stream;
+    for (int y = 0; y < 300; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            stream.push_back(static_cast<uint8_t>(value(x, y)));
+        }
+    }
+    Palette rgb = file_palette(6);
+    Bytes b     = pcx_header(10, 300, 9, 299).append(pcx_runs_across_rows(stream));
+    auto p      = decode_pcx(pcx_palette(b, rgb).data);
+    ASSERT_TRUE(p);
+    expect_size(*p, 10, 300, 10, 256);
+    expect_pixels(*p, [&](int x, int y) { return x < 10 ? value(x, y) : 0; });
+    EXPECT_EQ(defined_palette(*p), shifted_down(rgb));
+    EXPECT_TRUE(p->complete);
+}
+
+TEST(Pcx, Of640By480IsDecoded640PixelsWide) {
+    auto value = [](int x, int y) { return (x + y) % 97; };
+    Bytes b    = pcx_header(640, 480, 0, 0);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            b.u8(static_cast<uint8_t>(value(x, y)));
+        }
+    }
+    auto p = decode_pcx(b.data);
+    ASSERT_TRUE(p);
+    expect_size(*p, 640, 480, 640, 256);
+    expect_pixels(*p, [&](int x, int y) { return x < 640 ? value(x, y) : 0; });
+    EXPECT_EQ(p->defined_entries, 0);
+    EXPECT_TRUE(p->complete);
+}
+
+TEST(Pcx, LargestSizeTheFieldsHoldIsCutToTheSurface) {
+    // 65535 by 65535 and a run of 40 then two single pixels: all in row 0.
+    auto p = decode_pcx(pcx_header(65535, 65535, 0, 0).u8(0xE8).u8(0x31).u8(7).u8(8).data);
+    ASSERT_TRUE(p);
+    expect_size(*p, 65535, 65535, 1024, 256);
+    expect_pixels(*p, [](int x, int y) {
+        return y > 0 ? 0 : x < 40 ? 0x31 : x == 40 ? 7 : x == 41 ? 8 : 0;
+    });
+    EXPECT_FALSE(p->complete);
+}
+
+TEST(Pcx, RunBytes) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+        std::vector<uint8_t> row; // the 6 pixels of the picture's only row
+    };
+    const Case cases[] = {
+        {"0xC0 emits nothing and consumes its value",
+         {0x05, 0xC0, 0x33, 0x06, 0xC4, 0x21},
+         {5, 6, 0x21, 0x21, 0x21, 0x21}},
+        {"a run of one",
+         {0xC1, 0xC8, 0xC1, 0x02, 0x01, 0x02, 0xC2, 0xFF},
+         {0xC8, 2, 1, 2, 0xFF, 0xFF}},
+        {"single bytes up to 0xBF",
+         {0x00, 0x3F, 0x40, 0x7F, 0x80, 0xBF},
+         {0, 0x3F, 0x40, 0x7F, 0x80, 0xBF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Palette rgb = file_palette(1);
+        Bytes b     = pcx_header(6, 1, 5, 0).append(c.data);
+        auto p      = decode_pcx(pcx_palette(b, rgb).data);
+        ASSERT_TRUE(p);
+        expect_size(*p, 6, 1, 6, 1);
+        expect_pixels(*p, [&](int x, int y) { return y == 0 && x < 6 ? c.row[x] : 0; });
+        EXPECT_EQ(defined_palette(*p), shifted_down(rgb));
+    }
+}
+
+TEST(Pcx, LastRunSpillsPastTheLastRowAndThePaletteFollowsIt) {
+    // 3 by 2 and one run of 8: the last two pixels land in row 2, which the
+    // shown part takes in.
+    Palette rgb = file_palette(3);
+    Bytes b     = pcx_header(3, 2, 2, 1).u8(0xC8).u8(0x07);
+    auto p      = decode_pcx(pcx_palette(b, rgb).data);
+    ASSERT_TRUE(p);
+    expect_size(*p, 3, 2, 3, 3);
+    expect_pixels(*p, [](int x, int y) { return (y < 2 && x < 3) || (y == 2 && x < 2) ? 7 : 0; });
+    EXPECT_EQ(defined_palette(*p), shifted_down(rgb));
+}
+
+TEST(Pcx, SpillOverRowsOfOnePixelStopsAtTheSurface) {
+    // 1 by 250 and runs of 63: the fourth run brings 252 pixels, the last
+    // two past the last row. A spill that goes on past the surface's last
+    // row is kept up to that row.
+    Bytes b = pcx_header(1, 250, 0, 249);
+    for (int i = 0; i < 4; ++i) {
+        b.u8(0xFF).u8(static_cast<uint8_t>(i + 1));
+    }
+    auto p = decode_pcx(b.data);
+    ASSERT_TRUE(p);
+    expect_size(*p, 1, 250, 1, 252);
+    expect_pixels(*p, [](int x, int y) { return x == 0 && y < 252 ? y / 63 + 1 : 0; });
+
+    Bytes tall = pcx_header(1, 255, 0, 254);
+    for (int i = 0; i < 5; ++i) {
+        tall.u8(0xFF).u8(static_cast<uint8_t>(i + 1));
+    }
+    p = decode_pcx(tall.data);
+    ASSERT_TRUE(p);
+    expect_size(*p, 1, 255, 1, 256);
+    expect_pixels(*p, [](int x, int y) { return x == 0 ? y / 63 + 1 : 0; });
+}
+
+TEST(Pcx, WithoutAWholePaletteTakesNone) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> trailer;
+        bool complete;
+    };
+    Bytes other;
+    other.u8(0x0D).repeat(0x80, 768);
+    Bytes cut;
+    cut.u8(0x0C).repeat(0x80, 700);
+    for (const Case& c : {Case{"no trailer", {}, true}, Case{"another marker", other.data, true},
+                          Case{"palette cut short", cut.data, false}}) {
+        SCOPED_TRACE(c.what);
+        auto p = decode_pcx(pcx_header(2, 1, 1, 0).u8(9).u8(8).append(c.trailer).data);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->defined_entries, 0);
+        expect_pixels(*p, [](int x, int y) {
+            return y == 0 && x == 0 ? 9 : y == 0 && x == 1 ? 8 : 0;
+        });
+        EXPECT_EQ(p->complete, c.complete);
+    }
+}
+
+TEST(Pcx, ThatEndsEarlyKeepsWhatWasDecoded) {
+    // 4 by 4; one and a half rows, and a run byte whose value is missing.
+    auto p = decode_pcx(pcx_header(4, 4, 3, 3).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(0xC9).data);
+    ASSERT_TRUE(p);
+    expect_size(*p, 4, 4, 4, 4);
+    expect_pixels(*p, [](int x, int y) {
+        return y == 0 && x < 4 ? x + 1 : y == 1 && x < 2 ? x + 5 : 0;
+    });
+    EXPECT_EQ(p->defined_entries, 0);
+    EXPECT_FALSE(p->complete);
+}
+
+TEST(Pcx, ShortHeaderIsNoPicture) {
+    std::vector<uint8_t> header = pcx_header(4, 4, 3, 3).data;
+    for (size_t length : {0, 1, 100, 127}) {
+        SCOPED_TRACE(length);
+        EXPECT_FALSE(decode_pcx(std::vector<uint8_t>(header.begin(), header.begin() + length)));
+    }
+    auto p = decode_pcx(header);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->complete);
+}
+
+TEST(Pcx, OfNoWidthHasNoImageData) {
+    // The empty tile's capture: 0 by 0 with the palette right after the
+    // header; a width of 0 with rows has no pixels either, nor has a height
+    // of 0.
+    struct Case {
+        uint16_t width;
+        uint16_t height;
+    };
+    for (Case c : {Case{0, 0}, Case{0, 5}, Case{5, 0}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " by " + std::to_string(c.height));
+        Palette rgb = file_palette(c.height);
+        Bytes b     = pcx_header(c.width, c.height, 0xFFFF, 0xFFFF);
+        auto p      = decode_pcx(pcx_palette(b, rgb).data);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->width, c.width);
+        EXPECT_EQ(p->height, c.height);
+        EXPECT_EQ(defined_palette(*p), shifted_down(rgb));
+        expect_pixels(*p, [](int, int) { return 0; });
+        EXPECT_TRUE(p->complete);
+    }
+}
+
+// ---------------------------------------------------------------- encoder
+
+tessery::Rgb666Palette entry_palette() {
+    tessery::Rgb666Palette palette{};
+    for (int k = 0; k < 256; ++k) {
+        palette[k] = {static_cast<uint8_t>(k % 64), static_cast<uint8_t>((k * 5 + 1) % 64),
+                      static_cast<uint8_t>(63 - k % 64)};
+    }
+    return palette;
+}
+
+TEST(PcxEncoder, RowsAreTakenAtTheStrideAndTheFileReadsBack) {
+    // A 5 by 3 picture in a buffer 8 bytes to the row; the bytes between
+    // rows (0xEE) must not reach the file.
+    std::vector<uint8_t> buffer(8 * 3, 0xEE);
+    const std::vector<uint8_t> rows = {1, 1, 1, 0xC7, 2, 3, 4, 4, 4, 4, 0xD0, 0xD0, 5, 6, 7};
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            buffer[8 * y + x] = rows[5 * y + x];
+        }
+    }
+    const tessery::Rgb666Palette palette = entry_palette();
+    std::vector<uint8_t> file            = encode_pcx(buffer, 5, 3, 8, palette);
+
+    Bytes want;
+    want.u8(0x0A).u8(5).u8(1).u8(8).u16(0).u16(0).u16(4).u16(2).u16(5).u16(3);
+    for (int k = 0; k < 16; ++k) {
+        want.u8(8 * k).u8(8 * k).u8(8 * k);
+    }
+    want.u8(0).u8(1).u16(5).u16(0).repeat(0, 58);
+    want.u8(0xC3).u8(1).u8(0xC1).u8(0xC7).u8(2);
+    want.u8(3).u8(0xC4).u8(4);
+    want.u8(0xC2).u8(0xD0).u8(5).u8(6).u8(7);
+    want.u8(0x0C);
+    for (const tessery::Rgb666& e : palette) {
+        want.u8(static_cast<uint8_t>(e.r << 2)).u8(static_cast<uint8_t>(e.g << 2));
+        want.u8(static_cast<uint8_t>(e.b << 2));
+    }
+    EXPECT_EQ(file, want.data);
+
+    auto p = decode_pcx(file);
+    ASSERT_TRUE(p);
+    expect_size(*p, 5, 3, 5, 3);
+    expect_pixels(*p, [&](int x, int y) { return x < 5 && y < 3 ? rows[5 * y + x] : 0; });
+    EXPECT_EQ(p->defined_entries, 256);
+    EXPECT_EQ(p->palette, palette);
+    EXPECT_TRUE(p->complete);
+}
+
+TEST(PcxEncoder, TellsTheStartAndEndOfEachRunsScan) {
+    // Three runs in row 0, two in row 1, none in an empty picture.
+    const std::vector<uint8_t> pixels = {1, 1, 2, 3, 6, 6, 6, 7};
+    std::string told;
+    encode_pcx(pixels, 4, 2, 4, entry_palette(),
+               [&](bool scanning) { told += scanning ? '(' : ')'; });
+    EXPECT_EQ(told, "()()()()()");
+    told.clear();
+    encode_pcx({}, 0, 0, 4, entry_palette(), [&](bool scanning) { told += scanning ? '(' : ')'; });
+    EXPECT_EQ(told, "");
+}
+
+} // namespace
