@@ -744,6 +744,20 @@ TEST(BrowserScenario, EscAtTheMapQuestionLeavesTheMaps) {
     EXPECT_EQ(test::read_file(s.dir / "tiles000.art"), expected.bytes());
 }
 
+TEST(BrowserScenario, APayMarkIsKeptInTheArchiveAndMovesNothing) {
+    // Alt-R and Space on tile 0 mark it; Enter, and the quit writes the
+    // archive. No tile moved, so there is no map question.
+    Scenario s;
+    const auto r = test::run_script(s.dir.path(), "Space \"v\" Alt-R Space Enter Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    StoredArchive expected(s.archive0);
+    expected.attribute[0] ^= 0x80000000u;
+    expected.count_word = expected.own_count_word();
+    EXPECT_EQ(test::read_file(s.dir / "tiles000.art"), expected.bytes());
+    EXPECT_EQ(r.out.find("Some tiles have been moved around."), std::string::npos);
+    EXPECT_EQ(test::read_file(s.dir / "A.MAP"), test::small_map(10, 20, 30, 10, 20));
+}
+
 TEST(BrowserScenario, TheGridAtEachZoom) {
     Scenario s;
     const auto r = test::run_script(
