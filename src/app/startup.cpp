@@ -8,8 +8,8 @@
 #include "import/capture_list.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
-#include "screen/interface_colours.h"
 #include "screen/keyboard.h"
+#include "screen/palette_file.h"
 #include "screen/prompts.h"
 
 #include <string>
@@ -39,19 +39,6 @@ void show_title(Editor& ed) {
     // Long enough to be seen before the edit screen replaces it.
     for (int frame = 0; frame < 30; ++frame) {
         ed.platform.wait_retrace();
-    }
-}
-
-void read_palette_file(Editor& ed) {
-    auto file = ed.fs.open("palette.dm1", OpenMode::read);
-    if (!file) {
-        return;
-    }
-    file->read(ed.palette.rgb.data(), ed.palette.rgb.size());
-    file->read(ed.palette.shade_table.data(), ed.palette.shade_table.size());
-    choose_interface_colours(ed);
-    for (int c = 0; c < 255; ++c) {
-        ed.palette.translation[c] = static_cast<uint8_t>(c);
     }
 }
 
@@ -92,9 +79,6 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     ed.mouse_dy      = 0;
     ed.mouse_buttons = 0;
 
-    for (int t = 0; t < k_tile_count; ++t) {
-        ed.tiles.origin[t] = static_cast<int16_t>(t);
-    }
     read_palette_file(ed);
 
     if (!size_tile_pool(ed)) {
