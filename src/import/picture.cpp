@@ -3,6 +3,7 @@
 #include "formats/bmp.h"
 #include "formats/gif.h"
 #include "formats/pcx.h"
+#include "formats/png.h"
 
 #include <algorithm>
 #include <array>
@@ -35,13 +36,33 @@ bool contains_without_case(const std::string& text, std::string_view part) {
     return it != text.end();
 }
 
-std::optional<Picture> read_picture(Editor& ed, std::string& name, char letter) {
+// Whether the file's own name ends in ".png", in any case.
+bool png_named(const std::string& name) {
+    size_t start = name.find_last_of("/\\");
+    start        = start == std::string::npos ? 0 : start + 1;
+    size_t dot   = name.rfind('.');
+    return dot != std::string::npos && dot >= start && name.size() - dot == 4 &&
+           contains_without_case(name.substr(dot), ".png");
+}
+
+std::optional<Picture> read_picture(Editor& ed, std::string& name) {
+    // Pictures are only read, so a write-protected picture loads like any
+    // other. A file that begins with the PNG signature is a PNG whatever its
+    // name says ("p" has always meant PCX), so the file is looked at before
+    // its name.
+    std::optional<std::vector<uint8_t>> bytes = ed.fs.read_file(name);
+    if (bytes && is_png(*bytes)) {
+        return decode_png(*bytes, ed.palette.rgb);
+    }
+    // A ".png" without the signature is a damaged PNG, not a PCX.
+    if (png_named(name)) {
+        return std::nullopt;
+    }
+    const char letter = extension_letter(name);
     if (letter == 'G' && !contains_without_case(name, ".gif")) {
         name += ".gif";
+        bytes = ed.fs.read_file(name);
     }
-    // Pictures are only read, so a write-protected picture loads like any
-    // other.
-    std::optional<std::vector<uint8_t>> bytes = ed.fs.read_file(name);
     if (!bytes) {
         return std::nullopt;
     }
@@ -50,8 +71,10 @@ std::optional<Picture> read_picture(Editor& ed, std::string& name, char letter) 
             return decode_bmp(*bytes);
         case 'P':
             return decode_pcx(*bytes);
+        case 'G':
+            return is_png(*bytes) ? decode_png(*bytes, ed.palette.rgb) : decode_gif(*bytes);
         default:
-            return decode_gif(*bytes);
+            return std::nullopt;
     }
 }
 
@@ -92,12 +115,8 @@ void write_hardware_palette(Vga& vga, const Picture& picture) {
 } // namespace
 
 bool load_picture(Editor& ed, std::string& name) {
-    std::optional<Picture> picture;
-    const char letter = extension_letter(name);
-    if (letter == 'B' || letter == 'P' || letter == 'G') {
-        picture = read_picture(ed, name, letter);
-    }
-    Picture& kept = ed.import.picture;
+    std::optional<Picture> picture = read_picture(ed, name);
+    Picture& kept                  = ed.import.picture;
     if (picture) {
         kept = std::move(*picture);
     } else {
@@ -115,6 +134,15 @@ bool load_picture(Editor& ed, std::string& name) {
     ed.vga.read_palette(ed.import.picture_palette.data());
     compute_colour_map(ed.palette.rgb.data(), ed.import.picture_palette.data(),
                        ed.import.colour_map.data());
+    // The pixels are the palette's own indices. The search above would give
+    // each palette colour its lowest index, which already is the index a
+    // pixel holds, but the identity says so outright and does not depend on
+    // the hardware palette giving every entry back unchanged.
+    if (kept.palette_indices) {
+        for (int c = 0; c < 256; ++c) {
+            ed.import.colour_map[static_cast<size_t>(c)] = static_cast<uint8_t>(c);
+        }
+    }
     return picture.has_value();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Loading a BMP, PCX or GIF picture onto the picture surface, and the colour
-// map that turns its colour numbers into indices of the editor's palette.
+// Loading a BMP, PCX, GIF or PNG picture onto the picture surface, and the
+// colour map that turns its colour numbers into indices of the editor's
+// palette.
 //
 // The picture surface is the whole of display memory seen as 1024 columns by
 // 256 rows of 8-bit colour numbers: pixel (x, y) is byte (x + 1024 y) / 4 of
@@ -18,15 +19,18 @@
 
 namespace tessery {
 
-// Reads the whole file, decodes it with the decoder chosen by the letter
-// after the last '.' of the file's own name (B, P or G, in either case; any
-// other letter, or none, decodes nothing), keeps the picture in the import
-// state, clears the surface to colour 0 and draws the picture on it, writes
-// its colours into the hardware palette, reads the picture palette back from
-// the hardware palette and computes the colour map. The name is relative to
-// the current directory; a GIF's name that does not hold ".gif" (in any case)
-// gets ".gif" appended. True when the decoder read the picture's header (the
-// picture size is then set, even when its data ends early); false when the
+// Reads the whole file, decodes it as PNG when it begins with the PNG
+// signature, whatever its name, and otherwise with the decoder chosen by the
+// letter after the last '.' of the file's own name (B, P or G, in either
+// case; any other letter, or none, decodes nothing; a name ending in ".png"
+// without the signature decodes nothing either), keeps the picture in the
+// import state, clears the surface to colour 0 and draws the picture on it,
+// writes its colours into the hardware palette, reads the picture palette
+// back from the hardware palette and computes the colour map, which is the
+// identity for a truecolour PNG (its pixels are the palette's own indices).
+// The name is relative to the current directory; a GIF's name that does not
+// hold ".gif" (in any case) and names no PNG gets ".gif" appended. True when the decoder read the
+// picture's header (the picture size is then set, even when its data ends early); false when the
 // file cannot be read, is not a picture the decoders take, or has no
 // decoder; the picture kept then has no pixels and the size of the last one
 // decoded.
