@@ -762,5 +762,36 @@ TEST(DosfsReplace, FailureLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_TRUE(entries_of(dir / "ART").empty());
 }
 
+// Several files changed together: each prepared first, then put in place.
+TEST(DosfsReplace, APreparedReplacementChangesNothingUntilPutInPlace) {
+    TempDir dir;
+    test::write_text(dir / "A.ART", "old a");
+    test::write_text(dir / "B.ART", "old b");
+    Dosfs dosfs(dir.str());
+    const auto before = entries_of(dir.path());
+
+    auto a = dosfs.prepare_replacement("a.art", bytes_of("new a"));
+    auto b = dosfs.prepare_replacement("b.art", bytes_of("new b"));
+    auto c = dosfs.prepare_replacement("c.art", bytes_of("new c"));
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(text_of(dir / "A.ART"), "old a");
+    EXPECT_EQ(text_of(dir / "B.ART"), "old b");
+    EXPECT_EQ(entries_of(dir.path()).size(), before.size() + 3);
+
+    EXPECT_TRUE(a->put_in_place());
+    EXPECT_FALSE(a->put_in_place());
+    b->discard();
+    EXPECT_FALSE(b->put_in_place());
+    c.reset();
+    EXPECT_EQ(text_of(dir / "A.ART"), "new a");
+    EXPECT_EQ(text_of(dir / "B.ART"), "old b");
+    EXPECT_EQ(entries_of(dir.path()), before);
+
+    // A refused file prepares nothing.
+    fs::create_directory(dir / "D.ART");
+    EXPECT_FALSE(dosfs.prepare_replacement("d.art", bytes_of("x")));
+    EXPECT_EQ(entries_of(dir / "D.ART"), std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace tessery

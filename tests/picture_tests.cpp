@@ -250,71 +250,7 @@ TEST_F(PictureTest, GifWiderThanTheSurfaceDrawsOnlyItsFirst1024Columns) {
 
 TEST_F(PictureTest, GifsThatAreRefused) {
     // Nothing is drawn, the hardware palette and the picture size stay.
-    auto pixels = gif_pixels(4, 4, 4);
-    auto good   = [&] {
-        Gif g;
-        g.width         = 4;
-        g.height        = 4;
-        g.global        = gif_table(4, 0);
-        g.min_code_size = 2;
-        g.data          = lzw_encode(pixels, 2, true).bytes;
-        return g;
-    };
-    struct Case {
-        const char* what;
-        std::function<std::vector<uint8_t>()> bytes;
-    };
-    const Case cases[] = {
-        {"not GIF",
-         [&] {
-             auto b = good().bytes();
-             b[0]   = 'J';
-             return b;
-         }},
-        {"aspect byte set",
-         [&] {
-             auto g   = good();
-             g.aspect = 49;
-             return g.bytes();
-         }},
-        {"minimum code size 0",
-         [&] {
-             auto g          = good();
-             g.min_code_size = 0;
-             return g.bytes();
-         }},
-        {"minimum code size 9",
-         [&] {
-             auto g          = good();
-             g.min_code_size = 9;
-             return g.bytes();
-         }},
-        {"minimum code size 12",
-         [&] {
-             auto g          = good();
-             g.min_code_size = 12;
-             return g.bytes();
-         }},
-        {"trailer before any image",
-         [&] {
-             auto g       = good();
-             g.extensions = {comment_extension(), {0x3B}};
-             return g.bytes();
-         }},
-        {"ends in an extension",
-         [&] {
-             auto b = good().bytes();
-             b.resize(13 + 12);
-             return Bytes().append(b).u8(0x21).u8(0xFE).u8(9).text("abc").data;
-         }},
-        {"ends in the screen descriptor",
-         [&] {
-             auto b = good().bytes();
-             b.resize(12);
-             return b;
-         }},
-    };
-    for (const Case& c : cases) {
+    for (const RefusedFile& c : refused_gifs()) {
         SCOPED_TRACE(c.what);
         for (int p = 0; p < 4; ++p) {
             std::fill_n(ed.vga.plane(p), tessery::Vga::k_plane_bytes, uint8_t{0x77});

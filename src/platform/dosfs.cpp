@@ -8,6 +8,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 // How DOS names are mapped onto the Linux file system.
 //
@@ -464,9 +465,15 @@ std::optional<std::vector<uint8_t>> Dosfs::read_file(std::string_view name) cons
 }
 
 bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes) const {
+    std::optional<PreparedReplacement> replacement = prepare_replacement(name, bytes);
+    return replacement && replacement->put_in_place();
+}
+
+std::optional<PreparedReplacement>
+Dosfs::prepare_replacement(std::string_view name, std::span<const uint8_t> bytes) const {
     std::optional<Location> location = locate(name);
     if (!location) {
-        return false;
+        return std::nullopt;
     }
     std::string directory = location->directory;
     std::string leaf      = location->name;
@@ -480,13 +487,13 @@ bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes) 
         if (S_ISLNK(old_file.st_mode)) {
             char real[PATH_MAX];
             if (::realpath(target.c_str(), real) == nullptr) {
-                return false;
+                return std::nullopt;
             }
             target    = real;
             directory = parent_of(target);
             leaf      = target.substr(target.rfind('/') + 1);
             if (::stat(target.c_str(), &old_file) != 0) {
-                return false;
+                return std::nullopt;
             }
         }
         existed = true;
@@ -495,10 +502,10 @@ bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes) 
         // writable.
         if (!S_ISREG(old_file.st_mode) ||
             ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-            return false;
+            return std::nullopt;
         }
     } else if (errno != ENOENT) {
-        return false;
+        return std::nullopt;
     }
 
     // The temporary file is hidden (a leading dot), so that no listing shows
@@ -512,11 +519,11 @@ bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes) 
         temporary = join(directory, "." + leaf.substr(0, 200) + suffix);
         fd        = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
-            return false;
+            return std::nullopt;
         }
     }
     if (fd < 0) {
-        return false;
+        return std::nullopt;
     }
 
     bool written = write_all(fd, bytes.data(), bytes.size());
@@ -530,13 +537,55 @@ bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes) 
     }
     written = written && ::fsync(fd) == 0;
     written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!written) {
         ::unlink(temporary.c_str());
+        return std::nullopt;
+    }
+    return PreparedReplacement(std::move(temporary), std::move(target), std::move(directory));
+}
+
+PreparedReplacement::PreparedReplacement(std::string temporary, std::string target,
+                                         std::string directory)
+    : temporary_(std::move(temporary)), target_(std::move(target)),
+      directory_(std::move(directory)), pending_(true) {}
+
+PreparedReplacement::PreparedReplacement(PreparedReplacement&& other) noexcept
+    : temporary_(std::move(other.temporary_)), target_(std::move(other.target_)),
+      directory_(std::move(other.directory_)), pending_(std::exchange(other.pending_, false)) {}
+
+PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&& other) noexcept {
+    if (this != &other) {
+        discard();
+        temporary_ = std::move(other.temporary_);
+        target_    = std::move(other.target_);
+        directory_ = std::move(other.directory_);
+        pending_   = std::exchange(other.pending_, false);
+    }
+    return *this;
+}
+
+PreparedReplacement::~PreparedReplacement() {
+    discard();
+}
+
+void PreparedReplacement::discard() {
+    if (pending_) {
+        ::unlink(temporary_.c_str());
+        pending_ = false;
+    }
+}
+
+bool PreparedReplacement::put_in_place() {
+    if (!pending_) {
         return false;
     }
-
+    pending_ = false;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        ::unlink(temporary_.c_str());
+        return false;
+    }
     // The rename itself reaches the disk with the directory.
-    int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int directory_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory_fd >= 0) {
         ::fsync(directory_fd);
         ::close(directory_fd);
