@@ -10,6 +10,7 @@
 #include "browser/tile_browser.h"
 #include "browser/tile_moves.h"
 #include "map_fixtures.h"
+#include "picture_files.h"
 #include "platform/headless_platform.h"
 #include "platform/keys.h"
 #include "screen/display.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -550,6 +552,66 @@ TEST_F(BrowserFixture, PayMarkViewMarksCountsAndDeletes) {
     EXPECT_FALSE(ed().browser.pay_mark_view);
 }
 
+TEST_F(BrowserFixture, AltUGrabsTheMarkedRangeAgain) {
+    // A picture whose colours are the editor's own, but for entry 255,
+    // which only the picture has: after the re-grab the adapter shows the
+    // editor's palette again.
+    std::array<uint8_t, 768> palette{};
+    for (int c = 0; c < 256; ++c) {
+        palette[3 * c]     = static_cast<uint8_t>(c % 64);
+        palette[3 * c + 1] = static_cast<uint8_t>(c / 64 * 16 + 3);
+        palette[3 * c + 2] = static_cast<uint8_t>((c * 5) % 64);
+    }
+    ed().palette.rgb = palette;
+    auto picture     = [](int x, int y) { return static_cast<uint8_t>((x * 3 + y * 17) % 250); };
+    Bytes pcx        = picture_files::pcx_header(16, 12, 15, 11);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            if (picture(x, y) >= 0xC0) {
+                pcx.u8(0xC1);
+            }
+            pcx.u8(picture(x, y));
+        }
+    }
+    std::array<uint8_t, 768> stored{};
+    for (int i = 0; i < 768; ++i) {
+        stored[i] = static_cast<uint8_t>(palette[i] << 2);
+    }
+    stored[765] = stored[766] = stored[767] = 0x84;
+    picture_files::pcx_palette(pcx, stored);
+    test::write_file(dir / "A.PCX", pcx.data);
+    const std::string home = std::filesystem::canonical(dir.path()).string();
+    test::write_text(dir / "capfil.txt", "40," + home + "/A.PCX,2,3,4,5\r\n42," + home +
+                                             "/A.PCX,0,0,3,1\r\n45," + home + "/A.PCX,1,1,2,2\r\n");
+
+    // Marks on 42 and then 40, in either order; after Alt-U they stay, so
+    // 3 on 50 swaps 40 to 42 with 50 to 52.
+    EXPECT_EQ(browse(42, {'1', 0, key::k_left, 0, key::k_left, '2', 0, key::k_alt_u, 0, key::k_down,
+                          '3', key::k_enter}),
+              50);
+    auto tile_is = [&](int t, int left, int top, int width, int height) {
+        load_archive_of_tile(ed(), t);
+        fill_edit_buffer(ed(), t);
+        if (ed().edit.width != width || ed().edit.height != height) {
+            return false;
+        }
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (ed().edit.at(x, y) != picture(left + x, top + y)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(tile_is(50, 2, 3, 4, 5));
+    EXPECT_TRUE(tile_is(52, 0, 0, 3, 1));
+    EXPECT_EQ(ed().tiles.width[45], 4);
+    EXPECT_EQ(ed().tiles.origin[50], 40);
+    EXPECT_EQ(ed().vga.dac()[255], (Rgb666{palette[765], palette[766], palette[767]}));
+    EXPECT_EQ(ed().fs.current(), ed().fs.home());
+}
+
 // ------------------------------------------------------------ opening
 
 TEST_F(BrowserFixture, TheBrowserKeyEditsTheTileChosen) {
@@ -687,11 +749,37 @@ struct StoredArchive {
     }
 };
 
+// names.h as the demo wrote it, with the tile numbers of its lines mapped
+// through `renumber` and the lines in tile order again.
+template <typename Renumber>
+std::string names_renumbered(const std::string& original, Renumber renumber) {
+    std::istringstream in(original);
+    std::string line;
+    std::getline(in, line);
+    std::string text = line + "\n";
+    std::map<int, std::string> names;
+    while (std::getline(in, line)) {
+        line.pop_back(); // the CR
+        const size_t blank                                 = line.rfind(' ');
+        names[renumber(std::stoi(line.substr(blank + 1)))] = line.substr(0, blank);
+    }
+    for (const auto& [tile, define] : names) {
+        text += define + " " + std::to_string(tile) + "\r\n";
+    }
+    return text;
+}
+
+std::string text_of(const std::filesystem::path& path) {
+    const auto bytes = test::read_file(path);
+    return {bytes.begin(), bytes.end()};
+}
+
 // The demo art with two small maps of our own, which refer to tiles 10 and
 // 20 among others.
 struct Scenario {
     test::TempDir dir;
     std::vector<uint8_t> archive0, archive1;
+    std::string names;
     Scenario() {
         test::make_demo_art(dir.path());
         std::filesystem::remove(dir / "DEMO.MAP");
@@ -700,6 +788,7 @@ struct Scenario {
         test::write_file(dir / "blocks.map", test::one_block_map(20, 10, 5));
         archive0 = test::read_file(dir / "tiles000.art");
         archive1 = test::read_file(dir / "tiles001.art");
+        names    = text_of(dir / "names.h");
     }
 };
 
@@ -718,6 +807,12 @@ TEST(BrowserScenario, SwappingTenAndTwentyRenumbersTheMaps) {
     EXPECT_EQ(test::read_file(s.dir / "tiles000.art"), expected.bytes());
     EXPECT_EQ(test::read_file(s.dir / "tiles001.art"), s.archive1);
 
+    // PULSE, tile 20, is tile 10 now; tile 10 had no name.
+    EXPECT_EQ(text_of(s.dir / "names.h"), names_renumbered(s.names, [](int t) {
+                  return t == 20 ? 10 : t == 10 ? 20 : t;
+              }));
+    EXPECT_NE(text_of(s.dir / "names.h").find("#define PULSE 10\r\n#define RING 11\r\n"),
+              std::string::npos);
     EXPECT_EQ(test::read_file(s.dir / "A.MAP"), test::small_map(20, 10, 30, 20, 10));
     EXPECT_EQ(test::read_file(s.dir / "blocks.map"), test::one_block_map(10, 20, 5));
     EXPECT_NE(r.out.find("Some tiles have been moved around.\n"
@@ -737,6 +832,10 @@ TEST(BrowserScenario, EscAtTheMapQuestionLeavesTheMaps) {
     EXPECT_EQ(r.out.find("Updating A.MAP"), std::string::npos);
     EXPECT_EQ(test::read_file(s.dir / "A.MAP"), test::small_map(10, 20, 30, 10, 20));
     EXPECT_EQ(test::read_file(s.dir / "blocks.map"), test::one_block_map(20, 10, 5));
+    // The names went with the tiles whatever the answer.
+    EXPECT_EQ(text_of(s.dir / "names.h"), names_renumbered(s.names, [](int t) {
+                  return t == 20 ? 10 : t == 10 ? 20 : t;
+              }));
     // The swap itself was written at once.
     StoredArchive expected(s.archive0);
     expected.swap_tiles(10, 20);
@@ -756,6 +855,7 @@ TEST(BrowserScenario, APayMarkIsKeptInTheArchiveAndMovesNothing) {
     EXPECT_EQ(test::read_file(s.dir / "tiles000.art"), expected.bytes());
     EXPECT_EQ(r.out.find("Some tiles have been moved around."), std::string::npos);
     EXPECT_EQ(test::read_file(s.dir / "A.MAP"), test::small_map(10, 20, 30, 10, 20));
+    EXPECT_EQ(text_of(s.dir / "names.h"), s.names);
 }
 
 TEST(BrowserScenario, TheGridAtEachZoom) {

@@ -4,6 +4,7 @@
 #include "archive/tile_archive.h"
 #include "browser/browser_geometry.h"
 #include "browser/tile_moves.h"
+#include "import/capture_list.h"
 #include "platform/keys.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
@@ -279,6 +280,24 @@ KeyUse delete_pay_marked(BrowserRun& run) {
     return KeyUse::consumed;
 }
 
+KeyUse re_grab_marked_range(BrowserRun& run) {
+    Editor& ed = run.ed;
+    if (run.first_mark < 0 || run.second_mark < 0) {
+        return KeyUse::consumed;
+    }
+    if (run.first_mark > run.second_mark) {
+        std::swap(run.first_mark, run.second_mark);
+    }
+    const ReGrabReport report = re_grab_tiles(ed, run.first_mark, run.second_mark);
+    // The pictures loaded put their own colours into the adapter.
+    ed.vga.load_palette(ed.palette.rgb.data());
+    redraw(run);
+    if (const std::string message = re_grab_message(report); !message.empty()) {
+        show_status(ed, message);
+    }
+    return KeyUse::consumed;
+}
+
 KeyUse insert_here(BrowserRun& run) {
     const MoveOutcome outcome = insert_tile(run.ed, run.selected);
     redraw(run);
@@ -345,6 +364,7 @@ KeyUse page_down(BrowserRun& run) {
 constexpr KeyBinding<BrowserRun> k_browser_extended_keys[] = {
     {"Alt-R",  extended_keys({key::k_alt_r}),  switch_pay_mark_view},
     {"Alt-D",  extended_keys({key::k_alt_d}),  delete_pay_marked},
+    {"Alt-U",  extended_keys({key::k_alt_u}),  re_grab_marked_range},
     {"Insert", extended_keys({key::k_insert}), insert_here},
     {"Delete", extended_keys({key::k_delete}), delete_here},
     {"Left",   extended_keys({key::k_left}),   cursor_left},

@@ -6,8 +6,9 @@
 // picks and swaps, 1 and 2 mark a range that 3 swaps with the range at the
 // cursor, Insert and Delete), and in the pay-mark view (Alt-R) marks tiles
 // with the pay mark, sees how often the maps use each tile and deletes the
-// marked tiles (Alt-D). Enter edits the selected tile, Esc goes back to the
-// tile that was being edited.
+// marked tiles (Alt-D). Alt-U grabs the marked range again from the capture
+// list. Enter edits the selected tile, Esc goes back to the tile that was
+// being edited.
 //
 // The screen: the line compare out of the screen (no split), lines of 512
 // pixels, no row doubling, so that 400 lines of display memory show. Each
