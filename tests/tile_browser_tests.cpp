@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -856,6 +857,35 @@ TEST(BrowserScenario, APayMarkIsKeptInTheArchiveAndMovesNothing) {
     EXPECT_EQ(r.out.find("Some tiles have been moved around."), std::string::npos);
     EXPECT_EQ(test::read_file(s.dir / "A.MAP"), test::small_map(10, 20, 30, 10, 20));
     EXPECT_EQ(text_of(s.dir / "names.h"), s.names);
+}
+
+TEST(BrowserScenario, TheCursorFrameBlinksInNewColoursWhileNoKeyComes) {
+    // The shots are taken at key polls, when the frame is drawn: right after
+    // opening and after a wait, during which the frame was erased and drawn
+    // again in new colours on every other retrace.
+    Scenario s;
+    const auto r =
+        test::run_script(s.dir.path(), "Space \"v\" shot:first wait:30 shot:later Esc Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const test::Shot first = test::read_shot(s.dir / "shots" / "first.png");
+    const test::Shot later = test::read_shot(s.dir / "shots" / "later.png");
+    const StoredArchive stored(s.archive0);
+    // The frame of tile 0's cell: its outline XORs one colour into the grid.
+    auto frame_colour = [&](const test::Shot& shot) {
+        std::set<int> colours;
+        for (const auto [u, line] :
+             {std::pair{0, 0}, {31, 0}, {0, 63}, {31, 63}, {15, 0}, {0, 30}}) {
+            colours.insert(shot.at(u, line) ^ stored.thumbnail_pixel(0, u, line, 32));
+        }
+        EXPECT_EQ(colours.size(), 1u);
+        return *colours.begin();
+    };
+    EXPECT_EQ(frame_colour(first), k_first_cursor_colour);
+    EXPECT_NE(frame_colour(later), k_first_cursor_colour);
+    // Inside the frame nothing changed.
+    for (int u = 1; u < 31; ++u) {
+        EXPECT_EQ(first.at(u, 20), later.at(u, 20));
+    }
 }
 
 TEST(BrowserScenario, TheGridAtEachZoom) {
