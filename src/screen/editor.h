@@ -9,6 +9,7 @@
 #include "model/palette.h"
 #include "model/shared_random.h"
 #include "model/tiles.h"
+#include "model/undo_history.h"
 #include "platform/dosfs.h"
 #include "platform/platform.h"
 #include "platform/vga.h"
@@ -158,6 +159,8 @@ struct Editor {
 
     ImportState import;
     BrowserSettings browser;
+
+    UndoHistories undo;
 };
 
 // The pixel the cursor stands on; none when it stands on no pixel of the
