@@ -97,6 +97,7 @@ TEST(ScriptParse, EveryKeyTokenGivesItsCodes) {
         {"PgUp PgDn Insert Delete F12", {0, 0x49, 0, 0x51, 0, 0x52, 0, 0x53, 0, 0x86}},
         {"Alt-2 Alt-U Alt-R Alt-D", {0, 0x79, 0, 0x16, 0, 0x13, 0, 0x20}},
         {"F1 Ctrl-A Ctrl-B Ctrl-Q Ctrl-Z", {0, 0x3B, 1, 2, 17, 26}},
+        {"Ctrl-Y Ctrl-Shift-Z", {25, 26}},
         {"Shift-Left Shift-Right Shift-Up Shift-Down", {0, 0x4B, 0, 0x4D, 0, 0x48, 0, 0x50}},
         {"code:65 code:0x7e code:0X7F code:0 code:255 code:007", {65, 0x7E, 0x7F, 0, 255, 7}},
         {"ext:0x3B ext:59 ext:0 ext:255", {0, 0x3B, 0, 59, 0, 0, 0, 255}},
@@ -224,6 +225,14 @@ TEST(ScriptKeys, ShiftReadsTwoFromAShiftArrowsZeroUntilTheNextKey) {
     EXPECT_EQ(run.p.read_key(), 0);
     EXPECT_EQ(run.p.shift_state(), 0); // a plain Down
     EXPECT_EQ(run.p.read_key(), 0x50);
+}
+
+TEST(ScriptKeys, CtrlShiftZIsCtrlZWithShiftHeld) {
+    Scripted run("Ctrl-Shift-Z Ctrl-Z");
+    EXPECT_EQ(run.p.read_key(), 26);
+    EXPECT_EQ(run.p.shift_state(), 2);
+    EXPECT_EQ(run.p.read_key(), 26);
+    EXPECT_EQ(run.p.shift_state(), 0);
 }
 
 // ---------------------------------------------------------------- the end

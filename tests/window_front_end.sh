@@ -126,6 +126,7 @@ expect_codes "Alt-keys, then a plain key" "0 121 0 22 0 19 0 32 0 16 0 44 97" \
 right_alt() { xdotool keydown 108 && keys u && xdotool keyup 108; }
 expect_codes "right Alt as Alt" "0 22" right_alt
 expect_codes "keys that give nothing, then k" "107" keys ctrl+v ctrl+1 F1 F10 Home End Pause k
+expect_codes "Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z" "26 25 26" keys ctrl+z ctrl+y ctrl+shift+z
 # The layout decides the characters, the physical key the Alt-keys. With a
 # German layout the key right of T (keycode 29) types z and the key right
 # of left Shift (52) y, while Alt with the first is still Alt-Y (0x15); the

@@ -61,6 +61,7 @@ constexpr HelpLine k_right[] = {
     {"+  -",             "frames, animation kind"},
     {"a  `  ~",          "preview, centre offsets"},
     {"n",                "name the tile"},
+    {"Ctrl+Z  Ctrl+Y",   "undo, redo a change"},
     {"", "Pictures and files", true},
     {"u",                "grab it from a picture"},
     {"Alt+U",            "grab every recorded tile"},

@@ -3,11 +3,13 @@
 #include "app/animation.h"
 #include "app/navigation.h"
 #include "archive/names_header.h"
+#include "browser/tile_browser.h"
 #include "edit/flood_fill.h"
 #include "edit/pixel_commands.h"
 #include "edit/region.h"
 #include "edit/shade_filters.h"
 #include "edit/size_commands.h"
+#include "edit/undo.h"
 #include "import/capture_list.h"
 #include "import/tile_capture.h"
 #include "platform/keys.h"
@@ -76,6 +78,7 @@ constexpr KeyCommand k_table[] = {
     {"g, G",   ordinary_keys({'g', 'G'}),      go_to_tile},
     {"o, O",   ordinary_keys({'o', 'O'}),      trim_tile},
     {"u, U",   ordinary_keys({'u', 'U'}),      grab_command},
+    {"v, V",   ordinary_keys({'v', 'V'}),      open_tile_browser},
     {"a, A",   ordinary_keys({'a', 'A'}),      animation_preview},
     {"`, ~",   ordinary_keys({'`', '~'}),      centre_offsets},
     {"n, N",   ordinary_keys({'n', 'N'}),      name_tile},
@@ -83,7 +86,89 @@ constexpr KeyCommand k_table[] = {
 };
 // clang-format on
 
+// The commands of the table that change the tile, with the name an undo
+// gives them. Each run of one is one step of the tile's history. Those
+// marked change tile memory as well: the region commands the copied region,
+// the smoothing filters by using it as their scratch grid.
+struct UndoableCommand {
+    Command run;
+    const char* name;
+    bool region = false;
+};
+
+// clang-format off
+constexpr UndoableCommand k_undoable[] = {
+    {empty_tile,               "Clear"},
+    {make_tile_32,             "Size 32 by 32"},
+    {switch_trail_mode,        "Paint"},
+    {paint_under_cursor,       "Paint"},
+    {shade_darker,             "Shade darker"},
+    {shade_lighter,            "Shade lighter"},
+    {ramp_before,              "Ramp back"},
+    {ramp_after,               "Ramp on"},
+    {restore_from_tile_memory, "Restore from tile memory"},
+    {speckle_command,          "Speckle"},
+    {smooth_ramp,              "Smooth", true},
+    {random_smooth_ramp,       "Random smooth", true},
+    {edge_shade_ramp,          "Edge shading"},
+    {reverse_edge_shade_ramp,  "Reverse edge shading"},
+    {rotate_tile,              "Rotate"},
+    {colour_replace,           "Replace"},
+    {paste_region,             "Paste"},
+    {flip_copied_region_x,     "Flip x-wise", true},
+    {flip_copied_region_y,     "Flip y-wise", true},
+    {swap_copied_region_xy,    "Transpose", true},
+    {blended_paste,            "Blended paste"},
+    {halve_copied_region,      "Halve", true},
+    {double_copied_region,     "Double", true},
+    {flood_fill,               "Fill"},
+    {one_frame_more,           "One frame more"},
+    {one_frame_less,           "One frame less"},
+    {set_tile_size,            "Size"},
+    {trim_tile,                "Trim"},
+    {grab_command,             "Grab"},
+    {animation_preview,        "Animation speed"},
+    {centre_offsets,           "Centre offsets"},
+};
+// clang-format on
+
+const UndoableCommand* undoable(Command run) {
+    for (const UndoableCommand& command : k_undoable) {
+        if (command.run == run) {
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+// The table's dispatch (screen/key_bindings.h), with a step recorded around
+// each undoable command. A step still open, a stroke of the mouse, ends
+// before any command runs.
+KeyUse dispatch_recorded(Editor& ed, KeyPress key) {
+    for (const KeyCommand& binding : k_table) {
+        if (!binding.fires(ed, key)) {
+            continue;
+        }
+        end_undo_step(ed);
+        const UndoableCommand* command = undoable(binding.run);
+        if (command != nullptr) {
+            begin_undo_step(ed, command->name, command->region);
+        }
+        const KeyUse use = binding.run(ed);
+        end_undo_step(ed);
+        if (use != KeyUse::passed) {
+            return use;
+        }
+    }
+    return KeyUse::passed;
+}
+
 } // namespace
+
+const char* undo_name(Command run) {
+    const UndoableCommand* command = undoable(run);
+    return command != nullptr ? command->name : nullptr;
+}
 
 std::span<const KeyCommand> key_dispatch_table() {
     return k_table;
@@ -92,10 +177,10 @@ std::span<const KeyCommand> key_dispatch_table() {
 KeyUse dispatch_key(Editor& ed, KeyPress key) {
     KeyUse extended_use = KeyUse::passed;
     if (key.extended) {
-        extended_use = dispatch_key(k_table, ed, key);
+        extended_use = dispatch_recorded(ed, key);
         key          = KeyPress{};
     }
-    const KeyUse use = dispatch_key(k_table, ed, key);
+    const KeyUse use = dispatch_recorded(ed, key);
     return extended_use == KeyUse::finished ? KeyUse::finished : use;
 }
 

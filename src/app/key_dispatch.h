@@ -25,12 +25,18 @@ using KeyCommand = KeyBinding<Editor>;
 
 std::span<const KeyCommand> key_dispatch_table();
 
+// The name an undo gives a command of the table that changes the tile (or
+// the copied region); null for the others, which are no step of the undo
+// history.
+const char* undo_name(Command run);
+
 // Offers one key read whole to the table: an extended key to the extended
 // half, after which the ordinary half is offered the code 0, which no row
 // matches and on which only the trail-mode paint fires; an ordinary key to
 // the ordinary half. Returns the answer that stopped the ordinary half
 // (KeyUse::finished after Esc), or KeyUse::finished when the extended half
-// finished.
+// finished. Every undoable command run is one step of the current tile's
+// undo history (edit/undo.h).
 KeyUse dispatch_key(Editor& ed, KeyPress key);
 
 } // namespace tessery

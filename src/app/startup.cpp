@@ -5,6 +5,7 @@
 #include "archive/names_header.h"
 #include "archive/tile_archive.h"
 #include "edit/mouse.h"
+#include "edit/undo.h"
 #include "import/capture_list.h"
 #include "platform/keys.h"
 #include "screen/display.h"
@@ -133,6 +134,15 @@ bool main_loop_pass(Editor& ed) {
             // Not a key of the table: taken before the dispatch chain, so
             // that no command (trail mode's paint) sees it.
             show_help_screen(ed);
+        } else if (!press.extended && press.code == key::k_ctrl_z &&
+                   (ed.platform.shift_state() & (key::k_left_shift | key::k_right_shift)) == 0) {
+            // Ctrl+Z and Ctrl+Y are not keys of the table either.
+            undo_command(ed);
+        } else if (!press.extended &&
+                   (press.code == key::k_ctrl_y || press.code == key::k_ctrl_z)) {
+            // Ctrl+Y, and Ctrl+Shift+Z: Ctrl gives the same code with Shift
+            // or without, so Shift is read as the key is taken.
+            redo_command(ed);
         } else {
             use = dispatch_key(ed, press);
         }

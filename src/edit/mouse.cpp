@@ -1,5 +1,6 @@
 #include "edit/mouse.h"
 
+#include "edit/undo.h"
 #include "screen/edit_view.h"
 
 namespace tessery {
@@ -11,6 +12,8 @@ void poll_mouse(Editor& ed) {
     ed.mouse_dx              = motion.dx;
     ed.mouse_dy              = motion.dy;
     ed.mouse_buttons         = ed.platform.mouse_buttons();
+    // A stroke from the press of a button to its release is one step.
+    follow_stroke(ed, ed.mouse_buttons > 0);
 
     // An empty tile has no pixel for the cursor to stand on or to paint.
     EditBuffer& eb = ed.edit;

@@ -17,6 +17,7 @@ constexpr uint8_t k_space     = 32;
 // Ctrl with a letter gives the letter's place in the alphabet: Ctrl-A 1 to
 // Ctrl-Z 26.
 constexpr uint8_t k_ctrl_a = 1;
+constexpr uint8_t k_ctrl_y = 25;
 constexpr uint8_t k_ctrl_z = 26;
 
 // Scan codes of the extended keys the editor dispatches on.

@@ -44,6 +44,7 @@ constexpr std::array k_named_keys = {
     NamedKey{"Shift-Right", Item::Kind::extended_key, key::k_right, key::k_left_shift},
     NamedKey{"Shift-Up", Item::Kind::extended_key, key::k_up, key::k_left_shift},
     NamedKey{"Shift-Down", Item::Kind::extended_key, key::k_down, key::k_left_shift},
+    NamedKey{"Ctrl-Shift-Z", Item::Kind::key, key::k_ctrl_z, key::k_left_shift},
 };
 
 bool is_space(char c) {

@@ -99,10 +99,16 @@ void SdlKeyboard::key_down(const SDL_KeyboardEvent& event) {
     text_dropped_for_        = SDL_SCANCODE_UNKNOWN;
     const uint16_t modifiers = event.keysym.mod;
 
-    // Ctrl- and Super-keys give no code the editor uses; their text (X sends
-    // "1" for Ctrl+1) is not a character typed.
+    // Ctrl- and Super-keys give no code the editor uses but Ctrl+Z and
+    // Ctrl+Y (undo and redo), which give the letter's place in the alphabet
+    // as the BIOS did, with Shift or without; their text (X sends "1" for
+    // Ctrl+1) is not a character typed. The layout decides the letter.
     if (modifiers & (KMOD_CTRL | KMOD_GUI)) {
         text_dropped_for_ = scancode;
+        const char letter = own_character(scancode);
+        if (!(modifiers & (KMOD_GUI | KMOD_ALT)) && (letter == 'z' || letter == 'y')) {
+            push({static_cast<uint8_t>(key::k_ctrl_a + (letter - 'a'))});
+        }
         return;
     }
     const uint8_t alt_code = alt_scan_code(scancode);
