@@ -8,7 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -120,7 +124,39 @@ class TableReporter : public benchmark::BenchmarkReporter {
 
 } // namespace
 
+// `tessery-bench --peak-memory FILE PROGRAM ARGS...` runs the program and
+// writes its peak resident memory in bytes into FILE (its status is passed
+// on). A process
+// started straight from the benchmarks would be charged their own peak as
+// well, since Linux carries the peak across exec; started from this small
+// process through a fork of its own, the program starts afresh.
+int report_peak_memory(const char* file, char** argv) {
+    const pid_t child = fork();
+    if (child < 0) {
+        return 2;
+    }
+    if (child == 0) {
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) {
+        return 2;
+    }
+    std::FILE* out = std::fopen(file, "w");
+    if (out == nullptr) {
+        return 2;
+    }
+    std::fprintf(out, "%ld\n", usage.ru_maxrss * 1024L);
+    std::fclose(out);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "--peak-memory") == 0) {
+        return report_peak_memory(argv[2], argv + 3);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;

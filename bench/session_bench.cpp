@@ -42,7 +42,8 @@ struct Session {
 
 // Runs the program with these arguments in `directory`, its output thrown
 // away; false unless it exits with 0. The child's peak resident memory in
-// bytes goes to peak_bytes.
+// bytes goes to peak_bytes (which includes this program's own: see the peak
+// memory benchmark).
 bool run(const std::vector<std::string>& arguments, const std::string& directory,
          long& peak_bytes) {
     std::vector<char*> argv;
@@ -96,17 +97,25 @@ void bm_start_and_quit(benchmark::State& state) {
         [&] { run(programs.quit, programs.art, peak); });
 }
 
+// The peak is taken by the benchmark program itself, started again in its
+// measuring mode (see main.cpp), which prints it into a file.
 void bm_start_and_quit_peak_memory(benchmark::State& state) {
     bench::describe(state, "peak memory of the scripted start and quit", "12 MiB", 1);
     Programs programs;
-    long peak = 0;
+    const std::string report = programs.session.dir + "/peak.txt";
+    std::vector<std::string> measured = {std::filesystem::read_symlink("/proc/self/exe").string(),
+                                         "--peak-memory", report};
+    measured.insert(measured.end(), programs.quit.begin(), programs.quit.end());
+    double peak = 0;
     for (auto _ : state) {
-        if (!programs.ready || !run(programs.quit, programs.art, peak)) {
+        long ignored = 0;
+        if (!programs.ready || !run(measured, programs.art, ignored) ||
+            !(std::ifstream(report) >> peak)) {
             state.SkipWithError("the scripted session did not run");
             return;
         }
     }
-    bench::report_ratio(state, static_cast<double>(peak), k_peak_goal_bytes);
+    bench::report_ratio(state, peak, k_peak_goal_bytes);
     state.counters["in_bytes"] = 1;
 }
 
