@@ -88,6 +88,14 @@ class Dosfs {
     // replaced (a broken link is a failure). The owner is kept where the
     // system allows it. A file the user may not write is refused. False,
     // with the old file untouched and no temporary file left, on any failure.
+    //
+    // The temporary file is ".NAME.XXXXXXXX.tessery~" (eight random
+    // lower-case hexadecimal digits) beside NAME, or, for a NAME too long
+    // for that, ".CUT#HASH.XXXXXXXX.tessery#" with the start of NAME and a
+    // hash of all of it; it is locked until the rename is done. A successful
+    // save removes the temporary files that saves of the same NAME left
+    // behind when they were stopped, regular files of exactly that pattern
+    // whose lock no one holds, and no other file.
     bool replace_file(std::string_view name, std::span<const uint8_t> bytes) const;
 
     // Find first / find next in one: the entries of the current directory (or
