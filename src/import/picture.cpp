@@ -15,44 +15,12 @@ namespace tessery {
 
 namespace {
 
-// The letter after the last '.' of the file's own name (a '.' in a directory
-// of its path does not count), upper-cased; 0 when there is none.
-char extension_letter(const std::string& name) {
-    size_t start = name.find_last_of("/\\");
-    start        = start == std::string::npos ? 0 : start + 1;
-    size_t dot   = name.rfind('.');
-    if (dot == std::string::npos || dot < start || dot + 1 >= name.size()) {
-        return 0;
-    }
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(name[dot + 1])));
-}
-
-bool contains_without_case(const std::string& text, std::string_view part) {
+bool contains_without_case(std::string_view text, std::string_view part) {
     auto it = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) ==
                std::tolower(static_cast<unsigned char>(b));
     });
     return it != text.end();
-}
-
-std::optional<Picture> read_picture(Editor& ed, std::string& name, char letter) {
-    if (letter == 'G' && !contains_without_case(name, ".gif")) {
-        name += ".gif";
-    }
-    // Pictures are only read, so a write-protected picture loads like any
-    // other.
-    std::optional<std::vector<uint8_t>> bytes = ed.fs.read_file(name);
-    if (!bytes) {
-        return std::nullopt;
-    }
-    switch (letter) {
-        case 'B':
-            return decode_bmp(*bytes);
-        case 'P':
-            return decode_pcx(*bytes);
-        default:
-            return decode_gif(*bytes);
-    }
 }
 
 // The whole surface cleared to colour 0 and the picture's shown part drawn
@@ -91,12 +59,40 @@ void write_hardware_palette(Vga& vga, const Picture& picture) {
 
 } // namespace
 
-bool load_picture(Editor& ed, std::string& name) {
-    std::optional<Picture> picture;
-    const char letter = extension_letter(name);
-    if (letter == 'B' || letter == 'P' || letter == 'G') {
-        picture = read_picture(ed, name, letter);
+PictureKind picture_kind(std::string_view name) {
+    size_t start = name.find_last_of("/\\");
+    start        = start == std::string_view::npos ? 0 : start + 1;
+    size_t dot   = name.rfind('.');
+    if (dot == std::string_view::npos || dot < start || dot + 1 >= name.size()) {
+        return PictureKind::none;
     }
+    switch (std::toupper(static_cast<unsigned char>(name[dot + 1]))) {
+        case 'B':
+            return PictureKind::bmp;
+        case 'P':
+            return PictureKind::pcx;
+        case 'G':
+            return PictureKind::gif;
+        default:
+            return PictureKind::none;
+    }
+}
+
+std::optional<Picture> decode_picture(std::string_view name, std::span<const uint8_t> bytes) {
+    switch (picture_kind(name)) {
+        case PictureKind::bmp:
+            return decode_bmp(bytes);
+        case PictureKind::pcx:
+            return decode_pcx(bytes);
+        case PictureKind::gif:
+            return decode_gif(bytes);
+        case PictureKind::none:
+            break;
+    }
+    return std::nullopt;
+}
+
+bool show_picture(Editor& ed, std::optional<Picture> picture) {
     Picture& kept = ed.import.picture;
     if (picture) {
         kept = std::move(*picture);
@@ -116,6 +112,23 @@ bool load_picture(Editor& ed, std::string& name) {
     compute_colour_map(ed.palette.rgb.data(), ed.import.picture_palette.data(),
                        ed.import.colour_map.data());
     return picture.has_value();
+}
+
+bool load_picture(Editor& ed, std::string& name) {
+    const PictureKind kind = picture_kind(name);
+    if (kind == PictureKind::none) {
+        return show_picture(ed, std::nullopt);
+    }
+    if (kind == PictureKind::gif && !contains_without_case(name, ".gif")) {
+        name += ".gif";
+    }
+    // Pictures are only read, so a write-protected picture loads like any
+    // other.
+    std::optional<std::vector<uint8_t>> bytes = ed.fs.read_file(name);
+    if (!bytes) {
+        return show_picture(ed, std::nullopt);
+    }
+    return show_picture(ed, decode_picture(name, *bytes));
 }
 
 void compute_colour_map(const uint8_t* palette768, const uint8_t* picture_palette768,

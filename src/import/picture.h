@@ -14,7 +14,10 @@
 #include "screen/editor.h"
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace tessery {
 
@@ -31,6 +34,22 @@ namespace tessery {
 // decoder; the picture kept then has no pixels and the size of the last one
 // decoded.
 bool load_picture(Editor& ed, std::string& name);
+
+// The parts of load_picture that do not read the file.
+//
+// The decoder a name chooses: the letter after the last '.' of the file's
+// own name (a '.' in a directory of its path does not count), in either
+// case.
+enum class PictureKind { none, bmp, pcx, gif };
+PictureKind picture_kind(std::string_view name);
+// The file's bytes decoded by the decoder its name chooses; nullopt when the
+// name chooses none or the decoder refuses the bytes.
+std::optional<Picture> decode_picture(std::string_view name, std::span<const uint8_t> bytes);
+// Keeps the picture in the import state (nullopt keeps an empty one with the
+// size of the last picture), draws it on the cleared surface, writes its
+// colours into the hardware palette, reads the picture palette back and
+// computes the colour map. True when a picture was given.
+bool show_picture(Editor& ed, std::optional<Picture> picture);
 
 // Fills map256: entry c is the index of the palette entry nearest to picture
 // colour c (weighted 30, 59, 11 for red, green and blue) after the picture's
