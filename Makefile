@@ -1,15 +1,30 @@
 # Tessery: `make run` to edit the demo art, `make test` to run every test.
 # Both first install what is missing from Debian's packages, then build.
 
-BUILD    ?= build
-PACKAGES := cmake ninja-build pkg-config g++ libsdl2-dev libpng-dev \
-            libgtest-dev libgmock-dev libbenchmark-dev \
-            xvfb x11-xkb-utils xdotool imagemagick clang libclang-rt-14-dev
+BUILD ?= build
+# What building and running the editor and the demo art generator needs.
+RUN_PACKAGES := cmake ninja-build pkg-config g++ libsdl2-dev libpng-dev libx11-dev
+# What the tests, the benchmarks and the fuzz harnesses add: GoogleTest and
+# Google Benchmark; an X server, a small window manager and the tools that
+# drive and photograph the real window; clang for the fuzz harnesses and
+# the sanitizers; Debian's checkers of the installed menu entry and manual.
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
+                 xvfb x11-xkb-utils xdotool imagemagick evilwm \
+                 clang libclang-rt-14-dev desktop-file-utils man-db groff-base
 
-.PHONY: deps build run test bench fuzz clean
+CONFIGURE := cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-deps:
-	@missing=$$(for p in $(PACKAGES); do \
+# The screens the documentation shows: each made by docs/shots/NAME.txt on
+# the demo art and written to docs/NAME.png, one line here per screen.
+SHOTS :=
+SHOTS += edit-view
+
+.PHONY: deps deps-run build run test bench fuzz shots clean
+
+# install_missing PACKAGES: apt-get installs those not installed yet (as
+# root, or through sudo); without either it prints the one line to run.
+define install_missing
+	@missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
@@ -22,14 +37,24 @@ deps:
 	    echo "Please run: sudo apt-get install -y" $$missing; exit 1; \
 	  fi; \
 	fi
+endef
 
-$(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+deps-run:
+	$(call install_missing,$(RUN_PACKAGES))
 
-build: deps $(BUILD)/build.ninja
+deps:
+	$(call install_missing,$(RUN_PACKAGES) $(TEST_PACKAGES))
+
+# Everything, the tests among them.
+build: deps
+	$(CONFIGURE) -DTESSERY_TESTS=ON
 	cmake --build $(BUILD)
 
-run: build
+# Only the editor and the demo art generator; a build directory made here
+# first leaves the tests out, whose packages may not be installed.
+run: deps-run
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -DTESSERY_TESTS=OFF
+	cmake --build $(BUILD) --target tessery make-demo-art
 	@if [ ! -f $(BUILD)/demo-art/palette.dm1 ]; then \
 	  mkdir -p $(BUILD)/demo-art && $(BUILD)/make-demo-art $(BUILD)/demo-art; \
 	fi
@@ -40,6 +65,23 @@ test: build
 
 bench: build
 	$(BUILD)/tessery-bench
+
+# The screenshots of the README, made through --script on a fresh demo art
+# set, so that they show what the editor shows today. A script's shot is the
+# 320 by 400 scan-line picture; it is shown as the monitor showed it, at 4:3,
+# by enlarging it five times across and three times down.
+shots: deps
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE) -DTESSERY_TESTS=OFF
+	cmake --build $(BUILD) --target tessery make-demo-art
+	rm -rf $(BUILD)/shots && mkdir -p $(BUILD)/shots/art
+	$(BUILD)/make-demo-art $(BUILD)/shots/art
+	@for shot in $(SHOTS); do \
+	  echo "docs/$$shot.png"; \
+	  $(BUILD)/tessery -C $(BUILD)/shots/art --script $(CURDIR)/docs/shots/$$shot.txt \
+	    --shots $(CURDIR)/$(BUILD)/shots >/dev/null || exit 1; \
+	  convert $(BUILD)/shots/$$shot.png -filter point -resize '1600x1200!' -strip \
+	    -define png:exclude-chunks=date,time PNG8:docs/$$shot.png || exit 1; \
+	done
 
 # The libFuzzer harnesses need clang; they build in a tree of their own.
 fuzz: deps

@@ -2,8 +2,8 @@
 // random tiles and a large maze whose seed stack must grow, and the cases a
 // user meets: outlines, diagonal borders, transparency, the whole tile.
 
+#include "archive_builder.h"
 #include "edit/flood_fill.h"
-#include "edit_fixture.h"
 #include "editor_fixture.h"
 
 #include <gtest/gtest.h>
@@ -279,7 +279,7 @@ TEST(FillScenario, RotateThenFillAreStoredIntoTheArchive) {
     test::TempDir dir;
     const Rows tile = {{1, 0, 2}, {3, 4, 0}, {0, 6, 7}};
     test::write_file(dir / "tiles000.art",
-                     test::archive_file(1, 0, {{3, 3, test::columns_of(tile)}, {}}));
+                     test::archive_bytes(0, 1, 1, {{0, {3, 3, 0, test::columns_of(tile)}}}));
     // Rotated with Left: 2 1 0 / 0 3 4 / 7 0 6. Filled from the centre with
     // colour 0 (the current colour at start-up): 7 is cut off by the zeros
     // beside and above it.
@@ -293,5 +293,5 @@ TEST(FillScenario, RotateThenFillAreStoredIntoTheArchive) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Rows want = {{0, 0, 0}, {0, 0, 0}, {7, 0, 0}};
     EXPECT_EQ(test::read_file(dir / "tiles000.art"),
-              test::archive_file(1, 0, {{3, 3, test::columns_of(want)}, {}}));
+              test::archive_bytes(0, 1, 1, {{0, {3, 3, 0, test::columns_of(want)}}}));
 }

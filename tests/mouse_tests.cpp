@@ -1,8 +1,8 @@
 // The mouse poll: halved counts, clamping, and painted strokes.
 
+#include "archive_builder.h"
 #include "edit/mouse.h"
 #include "editor_fixture.h"
-#include "painter_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +245,7 @@ TEST(MouseStrokes, AButtonHeldBeforeAnyMovementPaintsNothing) {
     // centre, so the first stroke has no length.
     EditorFixture f;
     test::write_file(f.dir / "tiles000.art",
-                     test::archive_bytes(1, 0, {{3, 3, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}));
+                     test::archive_bytes(0, 0, 1, {{0, {3, 3, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9}}}}));
     f.platform.push_key(' ');
     Editor& ed = f.ed;
     start_up(ed, std::nullopt);

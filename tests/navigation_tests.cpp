@@ -1,6 +1,7 @@
 // PgUp, PgDn and the goto prompt.
 
 #include "app/startup.h"
+#include "archive_builder.h"
 #include "editor_fixture.h"
 #include "platform/headless_platform.h"
 #include "platform/keys.h"
@@ -9,7 +10,6 @@
 #include <gtest/gtest.h>
 
 using namespace tessery;
-using test::Bytes;
 
 namespace {
 
@@ -78,21 +78,9 @@ TEST(Paging, StopsAtBothEnds) {
 
 TEST(Paging, LoadsTheArchiveOfTheNextTile) {
     Session s;
-    test::write_file(s.dir / "tiles000.art", Bytes()
-                                                 .i32(1)
-                                                 .i32(1)
-                                                 .i32(0)
-                                                 .i32(1)
-                                                 .i16(0)
-                                                 .i16(2)
-                                                 .i16(0)
-                                                 .i16(3)
-                                                 .u32(0)
-                                                 .u32(7)
-                                                 .repeat(5, 6)
-                                                 .data);
-    test::write_file(s.dir / "tiles001.art",
-                     Bytes().i32(1).i32(1).i32(2).i32(2).i16(1).i16(1).u32(9).u8(4).data);
+    test::write_file(s.dir / "tiles000.art",
+                     test::archive_bytes(0, 1, 1, {{1, {2, 3, 7, std::vector<uint8_t>(6, 5)}}}));
+    test::write_file(s.dir / "tiles001.art", test::archive_bytes(2, 2, 1, {{2, {1, 1, 9, {4}}}}));
     s.run({0, key::k_pgdn, 0, key::k_pgdn, 27, 'y'});
     EXPECT_EQ(s.ed.current_tile, 2);
     EXPECT_EQ(s.ed.archives.current, 1);
@@ -107,11 +95,9 @@ namespace {
 
 TEST(Paging, StaysWhenTheArchiveCannotBeWritten) {
     test::EditorFixture f;
-    const auto first =
-        Bytes().i32(1).i32(1).i32(0).i32(1).i16(0).i16(1).i16(0).i16(1).u32(0).u32(0).u8(5).data;
+    const auto first = test::archive_bytes(0, 1, 1, {{1, {1, 1, 0, {5}}}});
     test::write_file(f.dir / "tiles000.art", first);
-    test::write_file(f.dir / "tiles001.art",
-                     Bytes().i32(1).i32(1).i32(2).i32(2).i16(1).i16(1).u32(0).u8(4).data);
+    test::write_file(f.dir / "tiles001.art", test::archive_bytes(2, 2, 1, {{2, {1, 1, 0, {4}}}}));
     f.platform.push_keys({' ', 0, key::k_pgdn, 0, key::k_alt_2});
     Editor& ed = f.ed;
     start_up(ed, std::nullopt);

@@ -2,11 +2,11 @@
 // ramp steps, speckle and the tile memory.
 
 #include "app/key_dispatch.h"
+#include "archive_builder.h"
 #include "edit/pixel_commands.h"
 #include "edit/size_commands.h"
 #include "editor_fixture.h"
 #include "import/tile_capture.h"
-#include "painter_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -490,7 +490,7 @@ TEST(PaintingScenario, KeysAndMouseStrokeAreStoredIntoTheArchive) {
     test::TempDir dir;
     // Tile 0 is 3 by 2: columns (10, 11), (12, 13), (14, 15); tile 1 empty.
     test::write_file(dir / "tiles000.art",
-                     test::archive_bytes(1, 0, {{3, 2, 0, {10, 11, 12, 13, 14, 15}}, {}}));
+                     test::archive_bytes(0, 1, 1, {{0, {3, 2, 0, {10, 11, 12, 13, 14, 15}}}}));
     const auto r = test::run_script(dir.path(), R"(
         Enter
         Shift-Right Shift-Right Shift-Right  # colour 3
@@ -506,15 +506,16 @@ TEST(PaintingScenario, KeysAndMouseStrokeAreStoredIntoTheArchive) {
     )");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::read_file(dir / "tiles000.art"),
-              test::archive_bytes(1, 0, {{3, 2, 0, {42, 4, 12, 3, 14, 15}}, {}}));
+              test::archive_bytes(0, 1, 1, {{0, {3, 2, 0, {42, 4, 12, 3, 14, 15}}}}));
     EXPECT_EQ(test::list_files(dir.path()), std::vector<std::string>{"tiles000.art"});
 }
 
 TEST(PaintingScenario, SpeckleDrawsFromTheGeneratorAsItStarts) {
     test::TempDir dir;
     // A 10 by 10 tile of colour 7; the cursor starts at (5, 5).
-    test::write_file(dir / "tiles000.art",
-                     test::archive_bytes(1, 0, {{10, 10, 0, std::vector<uint8_t>(100, 7)}}));
+    test::write_file(
+        dir / "tiles000.art",
+        test::archive_bytes(0, 0, 1, {{0, {10, 10, 0, std::vector<uint8_t>(100, 7)}}}));
     const auto r = test::run_script(dir.path(), R"(
         Enter
         Shift-Down Shift-Right "j"  # colour 33
@@ -534,7 +535,7 @@ TEST(PaintingScenario, SpeckleDrawsFromTheGeneratorAsItStarts) {
     // Paging on to tile 1 appends a second archive in memory only; the
     // first is written on the way.
     EXPECT_EQ(test::read_file(dir / "tiles000.art"),
-              test::archive_bytes(1, 0, {{10, 10, 0, columns}}));
+              test::archive_bytes(0, 0, 1, {{0, {10, 10, 0, columns}}}));
 }
 
 } // namespace

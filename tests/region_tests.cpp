@@ -3,10 +3,10 @@
 // their tile memory checks, empty tiles, and their places in the key table.
 
 #include "app/key_dispatch.h"
+#include "archive_builder.h"
 #include "edit/flood_fill.h"
 #include "edit/region.h"
 #include "edit/shade_filters.h"
-#include "edit_fixture.h"
 #include "editor_fixture.h"
 #include "platform/keys.h"
 
@@ -965,7 +965,7 @@ TEST(RegionScenario, CopyFlipAndPasteAreStoredIntoTheArchive) {
     test::TempDir dir;
     const Rows tile = {{1, 2, 3, 4}, {11, 12, 13, 14}, {21, 22, 23, 24}};
     test::write_file(dir / "tiles000.art",
-                     test::archive_file(1, 0, {{4, 3, test::columns_of(tile)}, {}}));
+                     test::archive_bytes(0, 1, 1, {{0, {4, 3, 0, test::columns_of(tile)}}}));
     const auto r = test::run_script(dir.path(), R"(
         Enter
         "\\"              # the centre, (2, 1)
@@ -981,5 +981,5 @@ TEST(RegionScenario, CopyFlipAndPasteAreStoredIntoTheArchive) {
     ASSERT_EQ(r.status, 0) << r.err;
     const Rows want = {{14, 13, 3, 4}, {24, 23, 13, 14}, {21, 22, 23, 24}};
     EXPECT_EQ(test::read_file(dir / "tiles000.art"),
-              test::archive_file(1, 0, {{4, 3, test::columns_of(want)}, {}}));
+              test::archive_bytes(0, 1, 1, {{0, {4, 3, 0, test::columns_of(want)}}}));
 }

@@ -89,6 +89,7 @@ TEST(ScriptParse, EveryKeyTokenGivesItsCodes) {
         {"Left Right Up Down", {0, 0x4B, 0, 0x4D, 0, 0x48, 0, 0x50}},
         {"PgUp PgDn Insert Delete F12", {0, 0x49, 0, 0x51, 0, 0x52, 0, 0x53, 0, 0x86}},
         {"Alt-2 Alt-U Alt-R Alt-D", {0, 0x79, 0, 0x16, 0, 0x13, 0, 0x20}},
+        {"F1 Ctrl-A Ctrl-B Ctrl-Q Ctrl-Z", {0, 0x3B, 1, 2, 17, 26}},
         {"Shift-Left Shift-Right Shift-Up Shift-Down", {0, 0x4B, 0, 0x4D, 0, 0x48, 0, 0x50}},
         {"code:65 code:0x7e code:0X7F code:0 code:255 code:007", {65, 0x7E, 0x7F, 0, 255, 7}},
         {"ext:0x3B ext:59 ext:0 ext:255", {0, 0x3B, 0, 59, 0, 0, 0, 255}},
@@ -116,6 +117,11 @@ TEST(ScriptParse, SyntaxErrorsNameTheirLine) {
         {"enter", 1},
         {"Enter#comment", 1},
         {"# \"quote in a comment\nF13", 2},
+        {"Ctrl-a", 1},
+        {"Ctrl-", 1},
+        {"Ctrl-AB", 1},
+        {"Ctrl-1", 1},
+        {"F10", 1},
         {"\"abc", 1},
         {"Esc\n\"ab\ncd\"", 2},
         {"\"a\\q\"", 1},
@@ -472,14 +478,14 @@ TEST(ScriptStall, AnUnreadReportEndsTheProgramAfter100000Polls) {
     for (int i = 0; i < 99999; ++i) {
         ASSERT_FALSE(run.p.key_waiting()) << i;
     }
-    EXPECT_EQ(run.errors, "shot x: no screen to take\n");
+    EXPECT_EQ(run.errors, "tessery: shot x: there is no screen to take\n");
     try {
         run.p.key_waiting();
         ADD_FAILURE() << "the 100,000th poll did not end the program";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.status, 3);
     }
-    EXPECT_EQ(run.errors, "shot x: no screen to take\nscript stalled\n");
+    EXPECT_EQ(run.errors, "tessery: shot x: there is no screen to take\nscript stalled\n");
 }
 
 TEST(ScriptStall, ABlockingReadStartsTheCountAgain) {
@@ -748,7 +754,7 @@ TEST(ScriptShots, AFailedShotIsReportedAndTheScriptGoesOn) {
     {
         Scripted run("shot:x \"k\"", dir.str());
         EXPECT_TRUE(run.p.key_waiting());
-        EXPECT_EQ(run.errors, "shot x: no screen to take\n");
+        EXPECT_EQ(run.errors, "tessery: shot x: there is no screen to take\n");
     }
     {
         auto vga                  = busy_adapter();
@@ -756,7 +762,9 @@ TEST(ScriptShots, AFailedShotIsReportedAndTheScriptGoesOn) {
         Scripted run("shot:y \"k\"", missing);
         run.p.attach_display(*vga);
         EXPECT_TRUE(run.p.key_waiting());
-        EXPECT_EQ(run.errors, "cannot write shot " + missing + "/y.png\n");
+        EXPECT_EQ(run.errors,
+                  "tessery: cannot write shot " + missing + "/y.png: No such file or directory\n");
+        EXPECT_TRUE(run.p.shot_failed());
     }
     EXPECT_TRUE(test::list_files(dir.path()).empty());
 }
@@ -767,7 +775,8 @@ TEST(ScriptShots, AFailedShotIsReportedAndTheScriptGoesOn) {
 // input empty, and collects what it printed. With `remove_directory` the
 // directory is gone by the time the program starts in it.
 test::RunResult run_tessery(const test::TempDir& directory, const std::vector<std::string>& args,
-                            bool remove_directory = false) {
+                            bool remove_directory                     = false,
+                            const std::vector<std::string>& unset_env = {}) {
     test::TempDir side;
     const std::string out         = (side / "out.txt").string();
     const std::string err         = (side / "err.txt").string();
@@ -781,6 +790,9 @@ test::RunResult run_tessery(const test::TempDir& directory, const std::vector<st
         }
         if (remove_directory && rmdir(directory.str().c_str()) != 0) {
             _exit(127);
+        }
+        for (const std::string& name : unset_env) {
+            unsetenv(name.c_str());
         }
         std::vector<char*> pointers;
         for (std::string& a : argv) {
@@ -826,7 +838,7 @@ TEST(CommandLine, ASyntaxErrorIsReportedWithItsLineBeforeAnythingRuns) {
     test::write_text(dir / "keys.txt", "Enter\n# a comment\n  shot:start Bogus Esc \"y\"\n");
     test::RunResult r = run_tessery(dir, {"--script", "keys.txt"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.rfind("keys.txt:3: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("tessery: keys.txt:3: ", 0), 0u) << r.err;
     EXPECT_NE(r.err.find("Bogus"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, ""); // not even the notice
     EXPECT_EQ(test::list_files(dir.path()), std::vector<std::string>{"keys.txt"});
@@ -885,9 +897,110 @@ TEST(CommandLine, AnExhaustedScriptEndsWithStatusThreeSavingNothing) {
         test::TempDir dir;
         test::RunResult r = test::run_script(dir.path(), c.script);
         EXPECT_EQ(r.status, 3) << c.script;
-        EXPECT_EQ(r.err, c.message) << c.script;
+        // An empty directory: the start-up says first what is missing there.
+        EXPECT_EQ(r.err, test::missing_art_report(dir.str()) + std::string(c.message)) << c.script;
         EXPECT_TRUE(test::list_files(dir.path()).empty()) << c.script;
     }
+}
+
+TEST(CommandLine, DashCStartsInTheDirectoryAsIfStartedThere) {
+    test::TempDir top;
+    std::filesystem::create_directories(top / "game" / "art");
+    const std::string art = (top / "game" / "art").string();
+    // The script's path is taken from the art directory, and so is the
+    // default shots directory; two -C go one after the other, as git's do.
+    test::write_text(top / "game" / "art" / "keys.txt", "Enter shot:edit Esc \"y\"");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-C", "game/art", "--script", "keys.txt"},
+          std::vector<std::string>{"--script", "keys.txt", "-C", "game", "-Cart"}}) {
+        test::RunResult r = run_tessery(top, args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, test::missing_art_report(art));
+        EXPECT_TRUE(std::filesystem::exists(top / "game" / "art" / "edit.png"));
+        std::filesystem::remove(top / "game" / "art" / "edit.png");
+    }
+    EXPECT_EQ(test::list_files(top / "game" / "art"), std::vector<std::string>{"keys.txt"});
+}
+
+TEST(CommandLine, FailuresAndWrongUsesSayWhyAndEndWithOneOrTwo) {
+    test::TempDir dir;
+    test::write_text(dir / "keys.txt", "Enter Esc \"y\"");
+    test::write_text(dir / "plain", "x");
+    std::filesystem::create_directory(dir / "art");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string said; // the first line of standard error
+    };
+    const Case cases[] = {
+        {{"-C", "missing"},
+         1,
+         "tessery: cannot change to the directory missing: No such file or directory"},
+        {{"-C", "plain"}, 1, "tessery: cannot change to the directory plain: Not a directory"},
+        {{"-C"}, 2, "tessery: -C needs a value"},
+        {{"--bogus"}, 2, "tessery: unknown option --bogus"},
+        {{"art/tiles"},
+         2,
+         "tessery: the base name art/tiles holds '/': it names archives of the art directory; to "
+         "edit the art of another directory, use tessery -C DIR"},
+        {{"--script", "keys.txt", "art"},
+         2,
+         "tessery: art is a directory, not a base name; to edit the art in it, use tessery -C art"},
+        {{"--script", "keys.txt", "."},
+         2,
+         "tessery: . is a directory, not a base name; to edit the art in it, use tessery -C ."},
+        {{"--script", "missing.txt"},
+         2,
+         "tessery: cannot read the script missing.txt: No such file or directory"},
+        {{"--script", "art"}, 2, "tessery: cannot read the script art: Is a directory"},
+        {{"--script", "keys.txt", "--shots", "missing"},
+         1,
+         "tessery: cannot write shots into missing: No such file or directory"},
+        {{"--script", "keys.txt", "--shots", "plain"},
+         1,
+         "tessery: cannot write shots into plain: Not a directory"},
+    };
+    for (const Case& c : cases) {
+        test::RunResult r = run_tessery(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << c.said;
+        EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.said);
+        EXPECT_EQ(r.out, "") << c.said; // not even the notice
+        EXPECT_EQ(test::list_files(dir.path()),
+                  (std::vector<std::string>{"art", "keys.txt", "plain"}));
+        EXPECT_TRUE(std::filesystem::is_empty(dir / "art"));
+    }
+}
+
+TEST(CommandLine, WithoutADisplayTheWindowIsRefusedInOneLine) {
+    test::TempDir dir;
+    test::RunResult r =
+        run_tessery(dir, {}, false, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(test::list_files(dir.path()).empty());
+    // One line, and no word of the display libraries' own.
+    ASSERT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.err.starts_with("tessery: cannot open a window: ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("; tessery --script FILE runs without one\n")) << r.err;
+    // A machine with a graphics card may have a console to try as well.
+    if (!std::filesystem::exists("/dev/dri")) {
+        EXPECT_EQ(r.err, "tessery: cannot open a window: there is no display (neither DISPLAY "
+                         "nor WAYLAND_DISPLAY is set); tessery --script FILE runs without one\n");
+    }
+}
+
+TEST(CommandLine, AShotThatCannotBeWrittenEndsTheRunWithOne) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "shots");
+    // A directory stands where the shot would go: the shot is said, with its
+    // reason, the script goes on to its end, and the run ends with status 1.
+    test::write_text(dir / "keys.txt", "Enter shot:first Esc \"y\"");
+    std::filesystem::create_directory(dir / "shots" / "first.png");
+    test::write_file(dir / "shots" / "first.png" / "inside", {1});
+    test::RunResult r = run_tessery(dir, {"--script", "keys.txt", "--shots", "shots"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("tessery: cannot write shot shots/first.png: "), std::string::npos)
+        << r.err;
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // Delete, Alt-2, the size prompts and the trim of transparent borders.
 
 #include "app/key_dispatch.h"
+#include "archive_builder.h"
 #include "edit/pixel_commands.h"
 #include "edit/size_commands.h"
 #include "editor_fixture.h"
-#include "painter_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -322,24 +322,26 @@ TEST(SizeScenario, TrimmedTileIsStoredWithItsNewSizeAndOffsets) {
         }
     }
     const uint32_t attribute = 3 | offsets(5, -2);
-    test::write_file(dir / "tiles000.art",
-                     test::archive_bytes(2, 0, {{6, 4, attribute, columns}, {2, 1, 9, {1, 2}}}));
+    test::write_file(
+        dir / "tiles000.art",
+        test::archive_bytes(0, 1, 2, {{0, {6, 4, attribute, columns}}, {1, {2, 1, 9, {1, 2}}}}));
     const auto r = test::run_script(dir.path(), R"(
         Enter "o" PgDn "y" Esc "y"
     )");
     ASSERT_EQ(r.status, 0) << r.err;
     // Net left 1 - 2 = -1 moves the x offset by -(-1 >> 1) = +1; net top 1
     // moves the y offset by 0.
-    EXPECT_EQ(test::read_file(dir / "tiles000.art"),
-              test::archive_bytes(2, 0,
-                                  {{3, 3, 3 | offsets(6, -2), {11, 12, 13, 21, 22, 23, 31, 32, 33}},
-                                   {2, 1, 9, {1, 2}}}));
+    EXPECT_EQ(
+        test::read_file(dir / "tiles000.art"),
+        test::archive_bytes(0, 1, 2,
+                            {{0, {3, 3, 3 | offsets(6, -2), {11, 12, 13, 21, 22, 23, 31, 32, 33}}},
+                             {1, {2, 1, 9, {1, 2}}}}));
 }
 
 TEST(SizeScenario, PromptedSizeGrowsTheTileWithTransparency) {
     test::TempDir dir;
     test::write_file(dir / "tiles000.art",
-                     test::archive_bytes(1, 0, {{2, 1, 0, {7, 8}}, {1, 1, 0, {9}}}));
+                     test::archive_bytes(0, 1, 1, {{0, {2, 1, 0, {7, 8}}}, {1, {1, 1, 0, {9}}}}));
     // Width 2 becomes 3 and height 1 becomes 2, each typed after clearing
     // the value with Backspace; tile 1 is emptied with Delete.
     const auto r = test::run_script(dir.path(), R"(
@@ -351,7 +353,7 @@ TEST(SizeScenario, PromptedSizeGrowsTheTileWithTransparency) {
     )");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::read_file(dir / "tiles000.art"),
-              test::archive_bytes(1, 0, {{3, 2, 0, {7, T, 8, T, T, T}}, {}}));
+              test::archive_bytes(0, 1, 1, {{0, {3, 2, 0, {7, T, 8, T, T, T}}}}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "app/startup.h"
 #include "archive/tile_archive.h"
+#include "archive_builder.h"
 #include "editor_fixture.h"
 #include "platform/headless_platform.h"
 #include "support.h"
@@ -102,7 +103,7 @@ TEST(StartUp, QuitQuestionIgnoresOtherKeysAndGoesOn) {
 
 TEST(StartUp, WrongArtVersionStopsBeforeTheEditScreen) {
     test::TempDir dir;
-    auto archive = Bytes().i32(2).i32(1).i32(0).i32(0).i16(1).i16(1).u32(0).u8(9).data;
+    auto archive = test::archive_bytes(0, 0, 1, {{0, {1, 1, 0, {9}}}}, 2);
     test::write_file(dir / "tiles000.art", archive);
     auto r = test::run_script(dir.path(), "Enter");
     EXPECT_EQ(r.status, 0) << r.err;
@@ -122,19 +123,7 @@ TEST(StartUp, ExhaustedScriptSavesNothing) {
 TEST(StartUp, ReadsThePaletteAndTileZero) {
     test::EditorFixture f;
     test::write_file(f.dir / "palette.dm1", interface_palette());
-    auto archive = Bytes()
-                       .i32(1)
-                       .i32(1)
-                       .i32(0)
-                       .i32(1)
-                       .i16(3)
-                       .i16(0)
-                       .i16(2)
-                       .i16(0)
-                       .u32(0)
-                       .u32(0)
-                       .repeat(7, 6)
-                       .data;
+    auto archive = test::archive_bytes(0, 1, 1, {{0, {3, 2, 0, std::vector<uint8_t>(6, 7)}}});
     test::write_file(f.dir / "tiles000.art", archive);
     f.platform.push_key(' ');
     Editor& ed = f.ed;
@@ -182,7 +171,7 @@ TEST(MainLoop, ExtendedKeysNeverReachOrdinaryCommands) {
 
 TEST(MainLoop, ShutdownStoresAndSavesTheTile) {
     test::EditorFixture f;
-    auto archive = Bytes().i32(1).i32(1).i32(0).i32(0).i16(1).i16(2).u32(0).u8(4).u8(5).data;
+    auto archive = test::archive_bytes(0, 0, 1, {{0, {1, 2, 0, {4, 5}}}});
     test::write_file(f.dir / "tiles000.art", archive);
     f.platform.push_keys({' ', 27, 'y', 'y'});
     Editor& ed = f.ed;
@@ -209,8 +198,7 @@ TEST(StartUp, DamagedArchiveIsReportedOnTheEditScreen) {
     test::write_file(dir / "palette.dm1", interface_palette());
     test::write_file(dir / "tables.dm1", block_font_tables());
     // Tile 0 is 2 by 2 but the pixel area holds one byte.
-    const auto archive =
-        Bytes().i32(1).i32(1).i32(0).i32(1).i16(2).i16(0).i16(2).i16(0).u32(0).u32(0).u8(9).data;
+    const auto archive = test::archive_bytes(0, 1, 1, {{0, {2, 2, 0, {9}}}});
     test::write_file(dir / "tiles000.art", archive);
     auto r = test::run_script(dir.path(),
                               "Space shot:start PgDn shot:paged Alt-2 Esc \"y\" \"y\" Esc \"y\"");

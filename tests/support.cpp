@@ -203,4 +203,16 @@ void make_demo_art(const fs::path& directory) {
     }
 }
 
+std::string missing_art_report(const std::string& directory, std::string_view archive) {
+    const std::string in = " in " + directory + ": ";
+    return "tessery: no palette.dm1" + in +
+           "every colour is black until a grab adopts a picture's palette\n"
+           "tessery: no tables.dm1" +
+           in + "the edit screen's texts show no letters\n" + "tessery: no " +
+           std::string(archive) + in +
+           "the tiles start empty, and stored tiles go into a new archive of that name\n"
+           "tessery: demo art to start from: make-demo-art DIR writes a whole art set into DIR "
+           "(it is built beside tessery; make run starts the editor on one)\n";
+}
+
 } // namespace test

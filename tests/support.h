@@ -74,4 +74,10 @@ Shot read_shot(const fs::path& png);
 // Writes the demo art set into a directory with the project's generator.
 void make_demo_art(const fs::path& directory);
 
+// What the editor says on standard error when it starts in `directory` and
+// finds none of palette.dm1, tables.dm1 and the archive (tiles000.art by
+// default) there.
+std::string missing_art_report(const std::string& directory,
+                               std::string_view archive = "tiles000.art");
+
 } // namespace test

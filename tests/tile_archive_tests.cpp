@@ -2,63 +2,21 @@
 
 #include "app/startup.h"
 #include "archive/tile_archive.h"
+#include "archive_builder.h"
 #include "editor_fixture.h"
 #include "platform/headless_platform.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <sys/stat.h>
 
 using namespace tessery;
-using test::Bytes;
+using test::archive_bytes;
+using test::ArchiveTile;
+using test::patterned_tile;
 
 namespace {
-
-struct TileSpec {
-    int width          = 0;
-    int height         = 0;
-    uint32_t attribute = 0;
-    // Column by column; empty for an empty tile.
-    std::vector<uint8_t> pixels;
-};
-
-// A tile whose every pixel differs from its neighbours, so that a row/column
-// swap or a shifted copy shows.
-TileSpec patterned(int width, int height, uint8_t seed, uint32_t attribute = 0) {
-    TileSpec t{width, height, attribute, {}};
-    for (int x = 0; x < width; ++x) {
-        for (int y = 0; y < height; ++y) {
-            t.pixels.push_back(static_cast<uint8_t>(seed + 7 * x + 31 * y));
-        }
-    }
-    return t;
-}
-
-// The archive file, built from the format's own description.
-std::vector<uint8_t> archive_bytes(int32_t first, int32_t last, int32_t count_word,
-                                   const std::map<int, TileSpec>& tiles, int32_t version = 1) {
-    auto spec = [&](int t) {
-        auto it = tiles.find(t);
-        return it == tiles.end() ? TileSpec{} : it->second;
-    };
-    Bytes b;
-    b.i32(version).i32(count_word).i32(first).i32(last);
-    for (int t = first; t <= last; ++t) {
-        b.i16(static_cast<int16_t>(spec(t).width));
-    }
-    for (int t = first; t <= last; ++t) {
-        b.i16(static_cast<int16_t>(spec(t).height));
-    }
-    for (int t = first; t <= last; ++t) {
-        b.u32(spec(t).attribute);
-    }
-    for (int t = first; t <= last; ++t) {
-        b.append(spec(t).pixels);
-    }
-    return b.data;
-}
 
 // A fresh editor in a directory, started as far as the archive of tile 0.
 struct Art : test::EditorFixture {
@@ -133,7 +91,7 @@ TEST(ArchiveScan, StopsAtTheFirstMissingNumber) {
 
 TEST(ArchiveScan, FindsNamesInAnyCase) {
     Art art;
-    art.write("TILES000.ART", archive_bytes(0, 3, 1, {{1, patterned(2, 3, 9)}}));
+    art.write("TILES000.ART", archive_bytes(0, 3, 1, {{1, patterned_tile(2, 3, 9)}}));
     art.start();
     EXPECT_EQ(art.ed.archives.count, 1);
     EXPECT_EQ(art.ed.tiles.width[1], 2);
@@ -179,11 +137,11 @@ TEST(ArchiveScan, HeaderCutShortAfterTheVersionWordIsDamaged) {
 
 TEST(ArchiveLoad, TablesPositionsAndEditBuffer) {
     Art art;
-    const TileSpec a = patterned(3, 5, 1, 0x80000047);
-    const TileSpec b = patterned(4, 2, 100, 0x0102FF05);
-    art.write(
-        "tiles000.art",
-        archive_bytes(0, 5, 6, {{0, a}, {1, {0, 7, 0x11, {}}}, {2, b}, {4, patterned(1, 1, 50)}}));
+    const ArchiveTile a = patterned_tile(3, 5, 1, 0x80000047);
+    const ArchiveTile b = patterned_tile(4, 2, 100, 0x0102FF05);
+    art.write("tiles000.art",
+              archive_bytes(
+                  0, 5, 6, {{0, a}, {1, {0, 7, 0x11, {}}}, {2, b}, {4, patterned_tile(1, 1, 50)}}));
     art.start();
     Editor& ed = art.ed;
     EXPECT_EQ(ed.tiles.width[0], 3);
@@ -203,7 +161,7 @@ TEST(ArchiveLoad, TablesPositionsAndEditBuffer) {
     EXPECT_EQ(ed.edit.height, 5);
     for (int x = 0; x < 3; ++x) {
         for (int y = 0; y < 5; ++y) {
-            EXPECT_EQ(ed.edit.at(x, y), a.pixels[x * 5 + y]) << x << "," << y;
+            EXPECT_EQ(ed.edit.at(x, y), a.columns[x * 5 + y]) << x << "," << y;
         }
     }
     EXPECT_EQ(ed.edit.at(3, 0), k_transparent);
@@ -211,13 +169,13 @@ TEST(ArchiveLoad, TablesPositionsAndEditBuffer) {
     EXPECT_EQ(ed.edit.state, EditState::clean);
 
     fill_edit_buffer(ed, 2);
-    EXPECT_EQ(ed.edit.at(3, 1), b.pixels[3 * 2 + 1]);
+    EXPECT_EQ(ed.edit.at(3, 1), b.columns[3 * 2 + 1]);
 }
 
 TEST(ArchiveLoad, CursorKeptInsideTheTile) {
     Art art;
     art.write("tiles000.art",
-              archive_bytes(0, 3, 1, {{0, patterned(8, 8, 1)}, {1, patterned(3, 2, 1)}}));
+              archive_bytes(0, 3, 1, {{0, patterned_tile(8, 8, 1)}, {1, patterned_tile(3, 2, 1)}}));
     art.start();
     Editor& ed       = art.ed;
     ed.view.cursor_x = 7;
@@ -232,8 +190,8 @@ TEST(ArchiveLoad, CursorKeptInsideTheTile) {
 
 TEST(ArchiveSave, StoreThenSaveWritesTheArchiveByteExact) {
     Art art;
-    const TileSpec a = patterned(3, 5, 1, 0x47);
-    const TileSpec c = patterned(2, 2, 200, 0x8000FF00);
+    const ArchiveTile a = patterned_tile(3, 5, 1, 0x47);
+    const ArchiveTile c = patterned_tile(2, 2, 200, 0x8000FF00);
     art.write("tiles000.art", archive_bytes(0, 3, 3, {{0, a}, {2, c}}));
     art.start();
     Editor& ed = art.ed;
@@ -246,16 +204,16 @@ TEST(ArchiveSave, StoreThenSaveWritesTheArchiveByteExact) {
     ASSERT_EQ(save_current_archive(ed), 0);
     EXPECT_FALSE(ed.archive_changed);
 
-    TileSpec edited          = a;
-    edited.pixels[1 * 5 + 4] = 77;
+    ArchiveTile edited        = a;
+    edited.columns[1 * 5 + 4] = 77;
     EXPECT_EQ(art.read("tiles000.art"), archive_bytes(0, 3, 3, {{0, edited}, {2, c}}));
 }
 
 TEST(ArchiveSave, ResizedTileMovesItsNeighbours) {
     Art art;
-    const TileSpec a = patterned(2, 2, 1);
-    const TileSpec b = patterned(3, 1, 60);
-    const TileSpec c = patterned(1, 4, 120, 0x33);
+    const ArchiveTile a = patterned_tile(2, 2, 1);
+    const ArchiveTile b = patterned_tile(3, 1, 60);
+    const ArchiveTile c = patterned_tile(1, 4, 120, 0x33);
     art.write("tiles000.art", archive_bytes(0, 2, 3, {{0, a}, {1, b}, {2, c}}));
     art.start();
     Editor& ed      = art.ed;
@@ -273,14 +231,14 @@ TEST(ArchiveSave, ResizedTileMovesItsNeighbours) {
     EXPECT_EQ(ed.tiles.pixel_position[2], 4u + 8u);
     ASSERT_EQ(save_current_archive(ed), 0);
 
-    TileSpec grown{4, 2, 0, {}};
+    ArchiveTile grown{4, 2, 0, {}};
     for (int x = 0; x < 4; ++x) {
         for (int y = 0; y < 2; ++y) {
-            grown.pixels.push_back(x < 3 && y == 0 ? b.pixels[x] : 255);
+            grown.columns.push_back(x < 3 && y == 0 ? b.columns[x] : 255);
         }
     }
-    grown.pixels[3 * 2 + 0] = 9;
-    grown.pixels[0 * 2 + 1] = 8;
+    grown.columns[3 * 2 + 0] = 9;
+    grown.columns[0 * 2 + 1] = 8;
     EXPECT_EQ(art.read("tiles000.art"), archive_bytes(0, 2, 3, {{0, a}, {1, grown}, {2, c}}));
 
     // Shrinking to 0 by 0 empties it and clears its attribute word; 0 by 5
@@ -308,12 +266,12 @@ TEST(ArchiveSave, ResizedTileMovesItsNeighbours) {
     EXPECT_EQ(ed.pool.used, 8u);
     ASSERT_EQ(save_current_archive(ed), 0);
     EXPECT_EQ(art.read("tiles000.art"),
-              archive_bytes(0, 2, 3, {{1, grown}, {2, TileSpec{0, 5, 0x33, {}}}}));
+              archive_bytes(0, 2, 3, {{1, grown}, {2, ArchiveTile{0, 5, 0x33, {}}}}));
 }
 
 TEST(ArchiveSave, QuestionIgnoresOtherKeysAndNoDropsTheEdit) {
     Art art;
-    art.write("tiles000.art", archive_bytes(0, 1, 1, {{0, patterned(2, 2, 5)}}));
+    art.write("tiles000.art", archive_bytes(0, 1, 1, {{0, patterned_tile(2, 2, 5)}}));
     art.start();
     Editor& ed       = art.ed;
     ed.edit.at(0, 0) = 1;
@@ -325,7 +283,7 @@ TEST(ArchiveSave, QuestionIgnoresOtherKeysAndNoDropsTheEdit) {
     EXPECT_EQ(art.platform.keys_left(), 0u);
     EXPECT_EQ(ed.edit.state, EditState::clean);
     EXPECT_FALSE(ed.archive_changed);
-    EXPECT_EQ(ed.pool.start()[0], patterned(2, 2, 5).pixels[0]);
+    EXPECT_EQ(ed.pool.start()[0], patterned_tile(2, 2, 5).columns[0]);
 
     // A clean buffer is stored without a question; a grabbed one without one
     // too, and stays grabbed.
@@ -363,9 +321,9 @@ TEST(ArchivePool, RoomLimits) {
     // accepted, one byte more is not.
     Art art;
     art.write("tiles000.art", archive_bytes(0, 2, 1,
-                                            {{0, patterned(1024, 512, 3)},
-                                             {1, patterned(1024, 511, 4)},
-                                             {2, patterned(1, 1, 5)}}));
+                                            {{0, patterned_tile(1024, 512, 3)},
+                                             {1, patterned_tile(1024, 511, 4)},
+                                             {2, patterned_tile(1, 1, 5)}}));
     art.start(1048576);
     Editor& ed = art.ed;
     ASSERT_EQ(ed.pool.size, 1048576u);
@@ -392,7 +350,8 @@ TEST(ArchivePool, RoomLimits) {
 TEST(ArchivePool, PixelDataMustBeSmallerThanThePoolAtLoad) {
     Art art;
     art.write("tiles000.art",
-              archive_bytes(0, 1, 1, {{0, patterned(1024, 512, 3)}, {1, patterned(1024, 512, 4)}}));
+              archive_bytes(
+                  0, 1, 1, {{0, patterned_tile(1024, 512, 3)}, {1, patterned_tile(1024, 512, 4)}}));
     try {
         art.start(1048576);
         FAIL() << "loaded a full pool";
@@ -408,7 +367,8 @@ TEST(ArchivePool, TileMemoryGivenUpWhenAnArchiveDoesNotFit) {
     // archive of 600 KB takes the tile memory back.
     Art art;
     art.write("tiles000.art",
-              archive_bytes(0, 1, 1, {{0, patterned(1024, 512, 3)}, {1, patterned(1024, 80, 4)}}));
+              archive_bytes(0, 1, 1,
+                            {{0, patterned_tile(1024, 512, 3)}, {1, patterned_tile(1024, 80, 4)}}));
     art.start(1048576 + 4096);
     EXPECT_FALSE(art.ed.pool.has_tile_memory);
     EXPECT_EQ(art.ed.pool.size, 1048576u + 4096u);
@@ -416,8 +376,8 @@ TEST(ArchivePool, TileMemoryGivenUpWhenAnArchiveDoesNotFit) {
 
 TEST(ArchiveAppend, PagingPastTheLastArchive) {
     Art art;
-    art.write("tiles000.art", archive_bytes(0, 3, 1, {{3, patterned(2, 2, 1)}}));
-    art.write("tiles001.art", archive_bytes(4, 5, 1, {{5, patterned(1, 3, 2)}}));
+    art.write("tiles000.art", archive_bytes(0, 3, 1, {{3, patterned_tile(2, 2, 1)}}));
+    art.write("tiles001.art", archive_bytes(4, 5, 1, {{5, patterned_tile(1, 3, 2)}}));
     art.start();
     Editor& ed = art.ed;
     load_archive_of_tile(ed, 6);
@@ -468,7 +428,7 @@ TEST(ArchiveAppend, JumpFarAheadStretchesTheNewArchive) {
     ASSERT_EQ(save_current_archive(ed), 0);
     // Tiles from 4096 on never raise the tile count word.
     EXPECT_EQ(art.read("tiles001.art"),
-              archive_bytes(256, 6143, 1, {{6143, TileSpec{1, 2, 0, {5, 6}}}}));
+              archive_bytes(256, 6143, 1, {{6143, ArchiveTile{1, 2, 0, {5, 6}}}}));
 }
 
 TEST(ArchiveEmpty, NoArchiveGivesAnEmptyArchiveZero) {
@@ -488,14 +448,14 @@ TEST(ArchiveEmpty, NoArchiveGivesAnEmptyArchiveZero) {
     art.platform.push_text("y");
     ASSERT_EQ(store_edit_buffer(ed, 0), 0);
     ASSERT_EQ(save_current_archive(ed), 0);
-    TileSpec t{2, 3, 0, {7, 255, 255, 255, 255, 42}};
+    ArchiveTile t{2, 3, 0, {7, 255, 255, 255, 255, 42}};
     EXPECT_EQ(art.read("tiles000.art"), archive_bytes(0, 255, 1, {{0, t}}));
 }
 
 TEST(ArchiveSave, HeaderRefreshRewritesOnlyTheOtherHeaders) {
     Art art;
-    const auto second = archive_bytes(4, 5, 1, {{5, patterned(3, 3, 2)}});
-    art.write("tiles000.art", archive_bytes(0, 3, 1, {{3, patterned(2, 2, 1)}}));
+    const auto second = archive_bytes(4, 5, 1, {{5, patterned_tile(3, 3, 2)}});
+    art.write("tiles000.art", archive_bytes(0, 3, 1, {{3, patterned_tile(2, 2, 1)}}));
     art.write("tiles001.art", second);
     art.start();
     Editor& ed         = art.ed;
@@ -513,7 +473,7 @@ TEST(ArchiveSave, HeaderRefreshRewritesOnlyTheOtherHeaders) {
 
 TEST(ArchiveSave, FailedSaveKeepsTheOldFileAndTheChange) {
     Art art;
-    const auto original = archive_bytes(0, 1, 1, {{0, patterned(2, 2, 1)}});
+    const auto original = archive_bytes(0, 1, 1, {{0, patterned_tile(2, 2, 1)}});
     art.write("tiles000.art", original);
     art.start();
     Editor& ed       = art.ed;
@@ -543,11 +503,11 @@ TEST(ArchiveDamage, DamagedArchivesAreNeverWrittenOver) {
         const char* what;
         std::vector<uint8_t> bytes;
     };
-    auto short_pixels = archive_bytes(0, 1, 1, {{0, patterned(4, 4, 1)}});
+    auto short_pixels = archive_bytes(0, 1, 1, {{0, patterned_tile(4, 4, 1)}});
     short_pixels.resize(short_pixels.size() - 3);
     const Case cases[] = {
-        {"negative width", archive_bytes(0, 1, 1, {{0, TileSpec{-3, 4, 0, {}}}})},
-        {"oversized tile", archive_bytes(0, 1, 1, {{0, TileSpec{1025, 1, 0, {}}}})},
+        {"negative width", archive_bytes(0, 1, 1, {{0, ArchiveTile{-3, 4, 0, {}}}})},
+        {"oversized tile", archive_bytes(0, 1, 1, {{0, ArchiveTile{1025, 1, 0, {}}}})},
         {"short pixel area", short_pixels},
         {"tables cut short", std::vector<uint8_t>(short_pixels.begin(), short_pixels.begin() + 20)},
     };
@@ -567,13 +527,36 @@ TEST(ArchiveDamage, DamagedArchivesAreNeverWrittenOver) {
     }
 }
 
+TEST(ArchiveDamage, ShortPixelAreaShowsWhatIsThereAndTransparencyForTheRest) {
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 3, 1, {{0, patterned_tile(4, 4, 1)}}));
+    const ArchiveTile tile = patterned_tile(4, 4, 50);
+    auto cut               = archive_bytes(4, 7, 1, {{4, tile}});
+    cut.resize(cut.size() - 3);
+    art.write("tiles001.art", cut);
+    art.start();
+    Editor& ed = art.ed;
+    // The pool held archive 0's pixels where the missing bytes would go.
+    load_archive_of_tile(ed, 4);
+    EXPECT_TRUE(ed.archives.damaged[1]);
+    fill_edit_buffer(ed, 4);
+    ASSERT_EQ(ed.edit.width, 4);
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 4; ++y) {
+            const size_t at = static_cast<size_t>(x * 4 + y);
+            EXPECT_EQ(ed.edit.at(x, y), at < 13 ? tile.columns[at] : k_transparent)
+                << x << "," << y;
+        }
+    }
+}
+
 TEST(ArchiveDamage, RangeThatDisagreesWithTheScan) {
     Art art;
     art.write("tiles000.art", archive_bytes(0, 3, 1, {}));
-    art.write("tiles001.art", archive_bytes(4, 7, 1, {{4, patterned(2, 2, 1)}}));
+    art.write("tiles001.art", archive_bytes(4, 7, 1, {{4, patterned_tile(2, 2, 1)}}));
     art.start();
     // The file changes under the running editor.
-    const auto changed = archive_bytes(4, 9, 1, {{4, patterned(2, 2, 1)}});
+    const auto changed = archive_bytes(4, 9, 1, {{4, patterned_tile(2, 2, 1)}});
     art.write("tiles001.art", changed);
     load_archive_of_tile(art.ed, 4);
     EXPECT_TRUE(art.ed.archives.damaged[1]);
@@ -585,7 +568,7 @@ TEST(ArchiveDamage, RangeThatDisagreesWithTheScan) {
 
 TEST(ArchiveDamage, LaterWrongVersionLeavesNothingToWrite) {
     Art art;
-    art.write("tiles000.art", archive_bytes(0, 3, 1, {{0, patterned(2, 2, 1)}}));
+    art.write("tiles000.art", archive_bytes(0, 3, 1, {{0, patterned_tile(2, 2, 1)}}));
     art.write("tiles001.art", archive_bytes(4, 7, 1, {}));
     art.start();
     const auto refused = archive_bytes(4, 7, 1, {}, 2);
@@ -607,11 +590,11 @@ TEST(ArchiveSave, UnsavedChangesDoNotMarkTheNextArchive) {
     };
     for (const Case& c : {Case{"damaged", true}, Case{"cannot be replaced", false}}) {
         Art art;
-        auto first = archive_bytes(0, 3, 9, {{0, patterned(2, 2, 1)}});
+        auto first = archive_bytes(0, 3, 9, {{0, patterned_tile(2, 2, 1)}});
         if (c.damaged) {
             first.resize(first.size() - 1);
         }
-        const auto second = archive_bytes(4, 7, 9, {{5, patterned(3, 2, 50)}});
+        const auto second = archive_bytes(4, 7, 9, {{5, patterned_tile(3, 2, 50)}});
         art.write("tiles000.art", first);
         art.write("tiles001.art", second);
         art.start();

@@ -1,6 +1,7 @@
 // Saving the edited tile as the next captNNNN.pcx: the file byte for byte,
 // the numbering, the refusals, and reading the file back.
 
+#include "archive_builder.h"
 #include "editor_fixture.h"
 #include "import/picture.h"
 #include "import/tile_capture.h"
@@ -414,21 +415,8 @@ TEST(CaptureScenario, F12AndBWriteNumberedPictures) {
     palette.repeat(0, 8192);
     test::write_file(dir / "palette.dm1", palette.data);
     // Tile 0: 3 by 2, column by column.
-    test::write_file(dir / "tiles000.art", test::Bytes()
-                                               .i32(1)
-                                               .i32(1)
-                                               .i32(0)
-                                               .i32(0)
-                                               .i16(3)
-                                               .i16(2)
-                                               .u32(0)
-                                               .u8(1)
-                                               .u8(2)
-                                               .u8(3)
-                                               .u8(3)
-                                               .u8(200)
-                                               .u8(4)
-                                               .data);
+    test::write_file(dir / "tiles000.art",
+                     test::archive_bytes(0, 0, 1, {{0, {3, 2, 0, {1, 2, 3, 3, 200, 4}}}}));
     test::write_file(dir / "capt0007.pcx", {1});
     auto r = test::run_script(dir.path(), "Space F12 \"b\" Esc \"y\"");
     ASSERT_EQ(r.status, 0) << r.err;

@@ -290,9 +290,8 @@ grown() { [ "$(audio_bytes)" -ge $((after_tone + 16384)) ]; }
 wait_for 20 grown || fail "the sound file stopped growing at $(audio_bytes) bytes"
 expect_codes "c" "99" keys c
 
-# Alt+Enter and F11 switch full screen on and off and give no key. (Last:
-# without a window manager the switch leaves SDL's idea of the window's size
-# wrong.)
+# Alt+Enter and F11 switch full screen on and off and give no key (what the
+# switch does to the window is window_layout.sh's).
 expect_codes "Alt+Enter and F11 twice" "" keys alt+Return alt+Return F11 F11
 
 keys Escape y || fail "xdotool failed for Esc y"

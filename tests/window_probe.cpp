@@ -6,6 +6,10 @@
 //                                   manager's close button does
 //   tessery-window-probe --unfocus  takes the keyboard focus from every
 //                                   window, as switching to another does
+//   tessery-window-probe --wm       ends with status 0 when a window manager
+//                                   that follows the desktop's hints runs
+//   tessery-window-probe --min-size ID  prints the smallest size X window ID
+//                                   asks its window manager for: "W H"
 //
 // Reports, one a line: "ready" once the window shows; "key CODE shift FLAGS"
 // for every code read; after the key m "mouse DX DY buttons B" (the motion
@@ -29,7 +33,9 @@
 #include "platform/sdl/sdl_platform.h"
 #include "platform/vga.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <array>
 #include <cstdio>
@@ -70,6 +76,59 @@ int take_focus() {
     XSetInputFocus(display, None, RevertToNone, CurrentTime);
     XSync(display, False);
     XCloseDisplay(display);
+    return 0;
+}
+
+// A window manager of the desktop's hints names a window of its own on the
+// root window, and names it on that window too.
+int window_manager_runs() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "tessery-window-probe: cannot open the display\n");
+        return 2;
+    }
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    auto named       = [&](Window window) {
+        Atom type          = None;
+        int format         = 0;
+        unsigned long size = 0;
+        unsigned long left = 0;
+        unsigned char* data = nullptr;
+        Window found        = 0;
+        if (XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format,
+                               &size, &left, &data) == Success &&
+            data != nullptr && size == 1) {
+            found = *reinterpret_cast<Window*>(data);
+        }
+        if (data != nullptr) {
+            XFree(data);
+        }
+        return found;
+    };
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const Window manager = named(DefaultRootWindow(display));
+    const bool runs      = manager != 0 && named(manager) == manager;
+    XCloseDisplay(display);
+    return runs ? 0 : 1;
+}
+
+int print_minimum_size(const char* id_text) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "tessery-window-probe: cannot open the display\n");
+        return 1;
+    }
+    XSizeHints hints{};
+    long supplied    = 0;
+    const bool found = XGetWMNormalHints(display, std::strtoul(id_text, nullptr, 0), &hints,
+                                         &supplied) != 0 &&
+                       (hints.flags & PMinSize) != 0;
+    XCloseDisplay(display);
+    if (!found) {
+        std::printf("none\n");
+        return 1;
+    }
+    std::printf("%d %d\n", hints.min_width, hints.min_height);
     return 0;
 }
 
@@ -151,6 +210,12 @@ int main(int argc, char** argv) {
     }
     if (argc == 2 && std::strcmp(argv[1], "--unfocus") == 0) {
         return take_focus();
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--min-size") == 0) {
+        return print_minimum_size(argv[2]);
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--wm") == 0) {
+        return window_manager_runs();
     }
     tessery::SdlOptions options;
     options.mute = argc == 2 && std::strcmp(argv[1], "--mute") == 0;

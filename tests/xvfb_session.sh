@@ -5,7 +5,10 @@
 #   $work      an empty scratch directory, removed at exit
 #   $DISPLAY   the private Xvfb (1280 by 1024, no window manager)
 # The X server and every process started with `track_process PID` are ended
-# when the script exits, however it exits.
+# when the script exits, however it exits. `start_window_manager PROBE`
+# starts a small window manager in the session (for what only a window
+# manager does: fullscreen on request, size limits), `stop_window_manager`
+# ends it.
 
 set -u
 
@@ -48,6 +51,25 @@ end_session() {
 
 track_process() {
     tracked_pids="$tracked_pids $1"
+}
+
+wm_pid=""
+start_window_manager() {
+    local probe=$1
+    require_tools evilwm
+    evilwm >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    track_process $wm_pid
+    wait_for 20 "$probe" --wm || fail "the window manager did not start"
+    note "window manager running"
+}
+
+stop_window_manager() {
+    local probe=$1
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+    wm_pid=""
+    wait_for 20 eval "! '$probe' --wm" || fail "the window manager did not end"
 }
 
 require_tools() {
@@ -183,6 +205,15 @@ lit_area() {
     # corners hold; the offsets then count from the border.
     convert "$work/$1.png" -bordercolor black -border 1 -trim -format '%w %h %X %Y' info: |
         awk '{ printf "%dx%d+%d+%d\n", $1, $2, $3 - 1, $4 - 1 }'
+}
+
+# The bounding box (WxH+X+Y, X and Y on the screen) of what is not black in
+# screenshot NAME within the rectangle W H X Y: a window's own area, without
+# the frame a window manager draws around it.
+lit_area_within() {
+    convert "$work/$1.png" -crop "$2x$3+$4+$5" +repage -bordercolor black -border 1 -trim \
+        -format '%w %h %X %Y' info: |
+        awk -v x="$4" -v y="$5" '{ printf "%dx%d+%d+%d\n", $1, $2, $3 - 1 + x, $4 - 1 + y }'
 }
 
 # The colour of one pixel of a screenshot, as srgb(R,G,B).

@@ -6,11 +6,16 @@
 #include "archive/tile_archive.h"
 #include "edit/mouse.h"
 #include "import/capture_list.h"
+#include "platform/keys.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
-#include "screen/interface_colours.h"
 #include "screen/keyboard.h"
+#include "screen/palette_file.h"
 #include "screen/prompts.h"
+
+#include "app/help_screen.h"
+#include "app/missing_art.h"
+#include "app/signal_ending.h"
 
 #include <string>
 
@@ -25,6 +30,7 @@ void show_notice(Editor& ed) {
     print_text(ed, " Tessery 7/24/96: the tile art editor\n");
     print_text(ed, " Edits the tile archives, palette and tile names of the current directory.\n");
     print_text(ed, " Esc then Y quits; changed tiles and archives are saved on the way.\n");
+    print_text(ed, " F1 in the edit view shows the keys.\n");
     print_text(ed, k_rule + "\n");
     print_text(ed, "Press any key to start.\n");
     // An extended key is taken whole, so its scan code does not reach the
@@ -39,19 +45,6 @@ void show_title(Editor& ed) {
     // Long enough to be seen before the edit screen replaces it.
     for (int frame = 0; frame < 30; ++frame) {
         ed.platform.wait_retrace();
-    }
-}
-
-void read_palette_file(Editor& ed) {
-    auto file = ed.fs.open("palette.dm1", OpenMode::read);
-    if (!file) {
-        return;
-    }
-    file->read(ed.palette.rgb.data(), ed.palette.rgb.size());
-    file->read(ed.palette.shade_table.data(), ed.palette.shade_table.size());
-    choose_interface_colours(ed);
-    for (int c = 0; c < 255; ++c) {
-        ed.palette.translation[c] = static_cast<uint8_t>(c);
     }
 }
 
@@ -79,6 +72,7 @@ std::string archive_base_name(std::optional<std::string_view> argument) {
 void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     // The program starts on the text screen, where standard output shows.
     text_mode_setup(ed);
+    report_missing_art(ed, archive_base_name(base_name_argument));
     show_notice(ed);
     ed.base_name = archive_base_name(base_name_argument);
 
@@ -92,9 +86,6 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     ed.mouse_dy      = 0;
     ed.mouse_buttons = 0;
 
-    for (int t = 0; t < k_tile_count; ++t) {
-        ed.tiles.origin[t] = static_cast<int16_t>(t);
-    }
     read_palette_file(ed);
 
     if (!size_tile_pool(ed)) {
@@ -123,10 +114,28 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     report_damaged_archive(ed);
 }
 
+namespace {
+
+void tell_title_facts(Editor& ed) {
+    const bool unsaved =
+        ed.edit.state != EditState::clean || ed.archive_changed || ed.names_changed;
+    ed.platform.show_title_facts({ed.fs.home(), ed.current_tile, unsaved});
+}
+
+} // namespace
+
 bool main_loop_pass(Editor& ed) {
+    tell_title_facts(ed);
     KeyUse use = KeyUse::passed;
     if (ed.platform.key_waiting()) {
-        use = dispatch_key(ed, read_key_press(ed));
+        const KeyPress press = read_key_press(ed);
+        if (press.extended && press.code == key::k_f1) {
+            // Not a key of the table: taken before the dispatch chain, so
+            // that no command (trail mode's paint) sees it.
+            show_help_screen(ed);
+        } else {
+            use = dispatch_key(ed, press);
+        }
     }
     poll_mouse(ed);
     return use == KeyUse::finished && quit_question(ed);
@@ -153,8 +162,11 @@ void shut_down(Editor& ed) {
 int run_editor(Platform& platform, const std::string& home_directory,
                std::optional<std::string_view> base_name_argument) {
     auto ed = std::make_unique<Editor>(platform, home_directory);
+    // How far the run came, for what a signal ending it keeps.
+    enum class Stage { starting, editing, edit_buffer_done } stage = Stage::starting;
     try {
         start_up(*ed, base_name_argument);
+        stage = Stage::editing;
         main_loop(*ed);
         if (!finish_editing(*ed)) {
             // The work would be lost with the program: say so and go on
@@ -163,9 +175,18 @@ int run_editor(Platform& platform, const std::string& home_directory,
             main_loop(*ed);
             finish_editing(*ed);
         }
+        stage = Stage::edit_buffer_done;
         shut_down(*ed);
     } catch (const ProgramExit& exit) {
         return exit.status;
+    } catch (const EndSignal& signal) {
+        // Before the edit screen nothing has been loaded that could be kept;
+        // once the quit has dealt with the edit buffer (stored, or its
+        // changes declined), only the rest is left.
+        if (stage != Stage::starting) {
+            keep_work_on_end_signal(*ed, signal.signal, stage == Stage::editing);
+        }
+        throw;
     }
     return 0;
 }

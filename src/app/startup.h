@@ -16,7 +16,8 @@ namespace tessery {
 std::string archive_base_name(std::optional<std::string_view> argument);
 
 // Runs the whole program on a platform. Returns the exit status; a
-// ProgramExit thrown anywhere inside ends it with that status.
+// ProgramExit thrown anywhere inside ends it with that status. An EndSignal
+// (a signal asked the program to end) is passed on once the work is kept.
 int run_editor(Platform& platform, const std::string& home_directory,
                std::optional<std::string_view> base_name_argument);
 
@@ -24,9 +25,10 @@ int run_editor(Platform& platform, const std::string& home_directory,
 // screen, and the main loop with the shutdown after it.
 void start_up(Editor& ed, std::optional<std::string_view> base_name_argument);
 void main_loop(Editor& ed);
-// One pass of the main loop: at most one key handed along the dispatch
-// chain, then the mouse poll, then the quit question after Esc. True when
-// the quit question was answered yes; the loop runs passes until then.
+// One pass of the main loop: the title's facts told, at most one key handed
+// along the dispatch chain (F1 shows the help screen instead), then the
+// mouse poll, then the quit question after Esc. True when the quit question
+// was answered yes; the loop runs passes until then.
 bool main_loop_pass(Editor& ed);
 // Stores the edit buffer and writes the current archive as the program
 // ends; false when either failed.

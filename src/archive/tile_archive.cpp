@@ -1,46 +1,20 @@
 #include "archive/tile_archive.h"
 
+#include "formats/archive_file.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
 #include "screen/prompts.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
 #include <cstring>
 
 namespace tessery {
 
 namespace {
 
-constexpr size_t k_header_bytes = 16;
-constexpr int k_max_tile_width  = 1024;
-constexpr int k_max_tile_height = 512;
-
-int32_t get_i32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-
-int16_t get_i16(const uint8_t* p) {
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | p[1] << 8));
-}
-
-void put_u32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-}
-
-void put_u16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 size_t tile_bytes(const Editor& ed, int tile) {
-    int w = ed.tiles.width[tile];
-    int h = ed.tiles.height[tile];
-    return w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0;
+    return tile_pixel_bytes(ed.tiles.width[tile], ed.tiles.height[tile]);
 }
 
 // Tiles are stored column by column and the edit buffer holds rows of 1024
@@ -73,19 +47,36 @@ void copy_rows_to_columns(const uint8_t* rows, uint8_t* columns, int width, int 
     }
 }
 
+// The layout of the pool: the tiles of the archive F to L in tile-number
+// order without gaps. Returns the bytes they take.
+size_t set_pixel_positions(Editor& ed, int first, int last) {
+    size_t offset = 0;
+    for (int t = std::max(first, 0); t <= std::min(last, k_tile_count - 1); ++t) {
+        ed.tiles.pixel_position[t] = static_cast<uint32_t>(offset);
+        offset += tile_bytes(ed, t);
+    }
+    return offset;
+}
+
 // Tiles F to L of an archive that has no pixels in memory: all empty.
 void set_archive_empty(Editor& ed, int first, int last) {
     for (int t = std::max(first, 0); t <= std::min(last, k_tile_count - 1); ++t) {
-        ed.tiles.width[t]          = 0;
-        ed.tiles.height[t]         = 0;
-        ed.tiles.attribute[t]      = 0;
-        ed.tiles.pixel_position[t] = 0;
+        ed.tiles.width[t]     = 0;
+        ed.tiles.height[t]    = 0;
+        ed.tiles.attribute[t] = 0;
     }
-    ed.pool.used = 0;
+    ed.pool.used = set_pixel_positions(ed, first, last);
 }
 
-bool valid_range(int32_t first, int32_t last) {
-    return first >= 0 && first <= last && last < k_tile_count;
+// Whether an archive's pixels fit the pool. Pixels that do not fit take
+// the tile memory back for the pool, once and for all; at a load they must
+// stay strictly below the pool's size.
+bool pool_takes_archive(TilePool& pool, size_t used) {
+    if (used >= pool.size && pool.has_tile_memory) {
+        pool.has_tile_memory = false;
+        pool.size += k_tile_memory_bytes;
+    }
+    return used < pool.size;
 }
 
 // The archive is not what the start-up scan saw, or its tables or pixel area
@@ -108,65 +99,47 @@ int read_archive(Editor& ed, int index) {
         return 0;
     }
 
-    uint8_t header[k_header_bytes] = {};
-    size_t got                     = file->read(header, sizeof header);
-    if (got < 4 || get_i32(header) != 1) {
+    // The file is read a layer at a time, each of the length the one before
+    // calls for, and the pixel area straight into the pool.
+    std::array<uint8_t, k_archive_header_bytes> header_bytes{};
+    const size_t got                 = file->read(header_bytes.data(), header_bytes.size());
+    const ParsedArchiveHeader parsed = parse_archive_header({header_bytes.data(), got});
+    const ArchiveHeader& header      = parsed.header;
+    if (parsed.damage.wrong_version) {
         // A refused file leaves nothing of another archive in the pool, so
         // that nothing wrong can be written under this archive's name.
         set_archive_empty(ed, first, last);
         mark_damaged(ed, index);
         return -1;
     }
-    ed.archives.version_word = 1;
-    if (got < k_header_bytes || get_i32(header + 8) != first || get_i32(header + 12) != last ||
-        !valid_range(first, last)) {
+    ed.archives.version_word = k_archive_version;
+    if (parsed.damage.header_unusable() || header.first != first || header.last != last) {
         set_archive_empty(ed, first, last);
         mark_damaged(ed, index);
         return 0;
     }
-    ed.archives.tile_count_word = get_i32(header + 4);
+    ed.archives.tile_count_word = header.tile_count_word;
 
-    const int n = last - first + 1;
-    std::vector<uint8_t> tables(static_cast<size_t>(n) * 8);
-    bool damaged = file->read(tables.data(), tables.size()) < tables.size();
-    for (int i = 0; i < n; ++i) {
-        int t = first + i;
-        int w = get_i16(&tables[2 * i]);
-        int h = get_i16(&tables[2 * n + 2 * i]);
-        if (w < 0 || h < 0 || w > k_max_tile_width || h > k_max_tile_height) {
-            damaged = true;
-            w       = 0;
-            h       = 0;
-        }
-        ed.tiles.width[t]     = static_cast<int16_t>(w);
-        ed.tiles.height[t]    = static_cast<int16_t>(h);
-        ed.tiles.attribute[t] = static_cast<uint32_t>(get_i32(&tables[4 * n + 4 * i]));
-    }
-
-    size_t offset = 0;
+    std::vector<uint8_t> table_bytes(archive_tables_bytes(header));
+    table_bytes.resize(file->read(table_bytes.data(), table_bytes.size()));
+    const ParsedArchiveTables tables = parse_archive_tables(header, table_bytes);
     for (int t = first; t <= last; ++t) {
-        ed.tiles.pixel_position[t] = static_cast<uint32_t>(offset);
-        offset += tile_bytes(ed, t);
+        const size_t i        = static_cast<size_t>(t - first);
+        ed.tiles.width[t]     = tables.tables.width[i];
+        ed.tiles.height[t]    = tables.tables.height[i];
+        ed.tiles.attribute[t] = tables.tables.attribute[i];
     }
-    ed.pool.used = offset;
-
-    if (ed.pool.used >= ed.pool.size && ed.pool.has_tile_memory) {
-        ed.pool.has_tile_memory = false;
-        ed.pool.size += k_tile_memory_bytes;
-    }
-    if (ed.pool.used >= ed.pool.size) {
+    ed.pool.used = set_pixel_positions(ed, first, last);
+    if (!pool_takes_archive(ed.pool, ed.pool.used)) {
         print_text(ed, "Not enough memory to fit artwork data.\n");
         throw ProgramExit{0};
     }
 
-    size_t read = file->read(ed.pool.start(), ed.pool.used);
-    if (read < ed.pool.used) {
-        // A short pixel area: what is there is shown, the rest stays as the
-        // pool held it, and the file is never written over.
-        std::memset(ed.pool.start() + read, k_transparent, ed.pool.used - read);
-        damaged = true;
-    }
-    if (damaged) {
+    const size_t read = file->read(ed.pool.start(), ed.pool.used);
+    // A short pixel area: what is there is shown, the rest is transparent,
+    // and the file is never written over.
+    std::fill(ed.pool.start() + read, ed.pool.start() + ed.pool.used, k_transparent);
+    if (tables.damage.any() || read < ed.pool.used) {
         mark_damaged(ed, index);
     }
     return 0;
@@ -217,23 +190,24 @@ void scan_archives(Editor& ed) {
         if (!file) {
             break;
         }
-        uint8_t header[k_header_bytes] = {};
-        const size_t got               = file->read(header, sizeof header);
-        if (got < 4 || get_i32(header) != 1) {
+        std::array<uint8_t, k_archive_header_bytes> bytes{};
+        const size_t got                = file->read(bytes.data(), bytes.size());
+        const ParsedArchiveHeader found = parse_archive_header({bytes.data(), got});
+        if (found.damage.wrong_version) {
             print_text(ed, "Wrong art version");
             throw ProgramExit{0};
         }
-        ed.archives.version_word    = 1;
-        ed.archives.tile_count_word = get_i32(header + 4);
-        int32_t first               = get_i32(header + 8);
-        int32_t last                = get_i32(header + 12);
+        ed.archives.version_word    = k_archive_version;
+        ed.archives.tile_count_word = found.header.tile_count_word;
+        int32_t first               = found.header.first;
+        int32_t last                = found.header.last;
         // Archives follow each other without gaps and end by the last tile
         // number. One whose range does not is kept in the table, so that its
         // number is never used for a new archive, but with a range that keeps
         // the lookups sane; it is never written over.
         // A header cut short after its version word has no range to trust.
         const int32_t expected = n == 0 ? first : ed.archives.last[n - 1] + 1;
-        if (got < sizeof header || first != expected || !valid_range(first, last)) {
+        if (found.damage.header_cut_short || first != expected || found.damage.bad_range) {
             ed.archives.damaged[n] = true;
             first                  = n == 0 ? 0 : ed.archives.last[n - 1] + 1;
             if (first >= k_tile_count) {
@@ -351,11 +325,8 @@ int save_current_archive(Editor& ed) {
             if (!file) {
                 continue;
             }
-            std::vector<uint8_t> header;
-            put_u32(header, static_cast<uint32_t>(at.version_word));
-            put_u32(header, static_cast<uint32_t>(at.tile_count_word));
-            put_u32(header, static_cast<uint32_t>(at.first[a]));
-            put_u32(header, static_cast<uint32_t>(at.last[a]));
+            const std::vector<uint8_t> header = serialize_archive_header(
+                {at.version_word, at.tile_count_word, at.first[a], at.last[a]});
             file->write(header.data(), header.size());
         }
     }
@@ -380,22 +351,17 @@ int save_current_archive(Editor& ed) {
 
     const int first = at.first[a];
     const int last  = at.last[a];
-    std::vector<uint8_t> bytes;
-    bytes.reserve(k_header_bytes + static_cast<size_t>(last - first + 1) * 8 + ed.pool.used);
-    put_u32(bytes, static_cast<uint32_t>(at.version_word));
-    put_u32(bytes, static_cast<uint32_t>(at.tile_count_word));
-    put_u32(bytes, static_cast<uint32_t>(first));
-    put_u32(bytes, static_cast<uint32_t>(last));
-    for (int t = first; t <= last; ++t) {
-        put_u16(bytes, static_cast<uint16_t>(ed.tiles.width[t]));
-    }
-    for (int t = first; t <= last; ++t) {
-        put_u16(bytes, static_cast<uint16_t>(ed.tiles.height[t]));
-    }
-    for (int t = first; t <= last; ++t) {
-        put_u32(bytes, ed.tiles.attribute[t]);
-    }
-    bytes.insert(bytes.end(), ed.pool.start(), ed.pool.start() + ed.pool.used);
+    const size_t n  = static_cast<size_t>(last - first + 1);
+    // Only the pixel area goes after the tables: the save writes the archive
+    // as the editor holds it.
+    const std::vector<uint8_t> bytes = serialize_archive({
+        .header    = {at.version_word, at.tile_count_word, first, last},
+        .width     = {&ed.tiles.width[first], n},
+        .height    = {&ed.tiles.height[first], n},
+        .attribute = {&ed.tiles.attribute[first], n},
+        .pixels    = {ed.pool.start(), ed.pool.used},
+        .trailing  = {},
+    });
 
     if (!ed.fs.replace_file(name, bytes)) {
         // The old file is untouched; the archive stays changed so that the

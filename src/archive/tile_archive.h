@@ -1,17 +1,8 @@
 #pragma once
 
-// Tile archives on disk and the tile pool in memory.
-//
-// An archive file holds one contiguous range of tile numbers F to L:
-//   0        version word (must be 1)
-//   4        tile count word
-//   8        F
-//   12       L
-//   16       n widths, 16-bit signed        (n = L - F + 1)
-//   16+2n    n heights, 16-bit signed
-//   16+4n    n attribute words, 32-bit
-//   16+8n    the pixels of F, F+1, ... L, each tile column by column
-// All numbers little-endian; nothing follows the pixel area.
+// Tile archives on disk and the tile pool in memory: the archive files
+// (formats/archive_file.h) opened through the DOS file services, their
+// tables taken into the tile tables and their pixels into the pool.
 //
 // The pool holds the pixels of the current archive only, in tile-number
 // order without gaps, so a tile's pixel position is the sum of width x height

@@ -3,6 +3,7 @@
 // The edit buffer: the tile being edited, 1024 columns by 512 rows, one
 // byte per pixel, 255 transparent.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -16,13 +16,36 @@ void HeadlessPlatform::push_text(std::string_view text) {
     }
 }
 
+void HeadlessPlatform::throw_if_signalled() const {
+    if (!keys_.empty() && keys_.front() < 0) {
+        throw EndSignal{-keys_.front()};
+    }
+}
+
+bool HeadlessPlatform::key_waiting() {
+    throw_if_signalled();
+    return !keys_.empty();
+}
+
 uint8_t HeadlessPlatform::read_key() {
+    throw_if_signalled();
     if (keys_.empty()) {
         throw ProgramExit{3};
     }
-    uint8_t code = keys_.front();
+    const auto code = static_cast<uint8_t>(keys_.front());
     keys_.pop_front();
     return code;
+}
+
+void HeadlessPlatform::show_title_facts(const TitleFacts& facts) {
+    ++title_calls_;
+    title_facts_.emplace(facts);
+}
+
+void HeadlessPlatform::write_message(std::string_view line) {
+    messages_ += "tessery: ";
+    messages_ += line;
+    messages_ += '\n';
 }
 
 MouseMotion HeadlessPlatform::mouse_motion() {

@@ -8,10 +8,12 @@
 
 #include "platform/platform.h"
 #include "platform/speaker.h"
+#include "platform/window_title.h"
 
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,9 @@ class HeadlessPlatform : public Platform {
     void push_keys(std::initializer_list<uint8_t> codes);
     void push_text(std::string_view text);
     void push_extended(uint8_t scan) { push_key(0), push_key(scan); }
+    // Once the keys queued before it are read, the signal arrives: every key
+    // poll and read from then on throws EndSignal.
+    void push_end_signal(int signal) { keys_.push_back(-signal); }
     size_t keys_left() const { return keys_.size(); }
 
     void add_mouse_motion(int dx, int dy) { motion_x_ += dx, motion_y_ += dy; }
@@ -33,11 +38,16 @@ class HeadlessPlatform : public Platform {
     void set_largest_block(size_t bytes) { largest_block_ = bytes; }
 
     const std::string& stdout_text() const { return stdout_text_; }
+    // Every message, each as its line on standard error would read.
+    const std::string& messages() const { return messages_; }
+    // The facts last told for the title, none before the first.
+    const std::optional<KeptTitleFacts>& title_facts() const { return title_facts_; }
+    int title_calls() const { return title_calls_; }
     const Speaker& speaker() const { return speaker_; }
     int retrace_waits() const { return retrace_waits_; }
 
     void attach_display(const Vga&) override {}
-    bool key_waiting() override { return !keys_.empty(); }
+    bool key_waiting() override;
     uint8_t read_key() override;
     uint8_t shift_state() override { return shift_; }
     void mouse_reset() override {}
@@ -49,9 +59,14 @@ class HeadlessPlatform : public Platform {
     void wait_retrace() override { ++retrace_waits_; }
     void write_stdout(std::string_view text) override { stdout_text_.append(text); }
     std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) override;
+    void show_title_facts(const TitleFacts& facts) override;
+    void write_message(std::string_view line) override;
 
   private:
-    std::deque<uint8_t> keys_;
+    void throw_if_signalled() const;
+
+    // Key codes; a negative entry is the signal of that number.
+    std::deque<int> keys_;
     int32_t motion_x_     = 0;
     int32_t motion_y_     = 0;
     uint16_t buttons_     = 0;
@@ -61,6 +76,9 @@ class HeadlessPlatform : public Platform {
     std::string stdout_text_;
     Speaker speaker_;
     int retrace_waits_ = 0;
+    std::string messages_;
+    std::optional<KeptTitleFacts> title_facts_;
+    int title_calls_ = 0;
 };
 
 } // namespace tessery

@@ -2,8 +2,9 @@
 
 // What the editor needs of the machine besides the display adapter: the BIOS
 // keyboard, the mouse driver, the interval timer and speaker ports, the
-// retrace wait, standard output and memory. The logic calls only this (and
-// dosfs for files); the script and SDL front ends provide it.
+// retrace wait, standard output and memory, and of the desktop around it:
+// the window's title and the program's own messages. The logic calls only
+// this (and dosfs for files); the script and SDL front ends provide it.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,24 @@ class Vga;
 // entry point catches it. The editor itself always ends with status 0.
 struct ProgramExit {
     int status = 0;
+};
+
+// Thrown by a key poll or key read once the program has been asked to end by
+// a signal (interrupt, hang-up, termination): wherever the editor waits for
+// a key, it stops waiting, and the entry point keeps what can be kept.
+struct EndSignal {
+    int signal = 0;
+};
+
+// What the window's title tells about the editing: the art directory, the
+// tile shown, and whether anything is not on disk yet. The directory is only
+// looked at during the call.
+struct TitleFacts {
+    std::string_view art_directory;
+    int tile     = 0;
+    bool unsaved = false;
+
+    bool operator==(const TitleFacts&) const = default;
 };
 
 // Mouse motion counts since the previous read, signed 16-bit as the driver
@@ -35,6 +54,7 @@ class Platform {
     virtual void attach_display(const Vga& vga) = 0;
 
     // Keyboard. read_key waits; an extended key reads as 0, then its scan code.
+    // Both throw EndSignal once a signal asked the program to end.
     virtual bool key_waiting() = 0;
     virtual uint8_t read_key() = 0;
     // Keyboard flags byte: bit 0 right Shift, bit 1 left Shift.
@@ -66,6 +86,16 @@ class Platform {
     // One block of memory of exactly size_bytes, zeroed, or null when the
     // machine cannot give that much.
     virtual std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) = 0;
+
+    // The facts the window's title shows. Called on every pass of the main
+    // loop: a front end changes its title only when they differ from the
+    // last ones.
+    virtual void show_title_facts(const TitleFacts& facts) = 0;
+
+    // A message of the program itself, as opposed to the DOS program's own
+    // texts: one line, without its newline, for standard error, where the
+    // front end writes it after "tessery: ".
+    virtual void write_message(std::string_view line) = 0;
 };
 
 } // namespace tessery

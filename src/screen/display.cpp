@@ -1,11 +1,13 @@
 #include "screen/display.h"
 
+#include "formats/tables_font.h"
 #include "platform/font.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The display the editor draws into: mode 0x13 unchained, so that each plane
 // is addressed on its own and a row of display memory can be far wider than
@@ -16,9 +18,6 @@
 namespace tessery {
 
 namespace {
-
-constexpr uint32_t k_tables_font_offset = 5376;
-constexpr size_t k_font_bytes           = 1024;
 
 // The view band holds display rows 16 to 255, the status line rows 8 to 15
 // of the first 224 columns.
@@ -137,22 +136,12 @@ bool load_font(Editor& ed) {
     if (!file) {
         return false;
     }
-    if (file->seek(k_tables_font_offset, SeekFrom::start) != k_tables_font_offset) {
-        return false;
-    }
-    std::array<uint8_t, k_font_bytes> bytes{};
-    size_t got = 0;
-    // A read may return fewer bytes than asked before the end of the file.
-    while (got < bytes.size()) {
-        const size_t n = file->read(bytes.data() + got, bytes.size() - got);
-        if (n == 0) {
-            break;
-        }
-        got += n;
-    }
-    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(got),
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(file->size(), 0)));
+    bytes.resize(file->read(bytes.data(), bytes.size()));
+    const TablesFont font = parse_tables_font(bytes);
+    std::copy(font.glyphs.begin(), font.glyphs.begin() + static_cast<std::ptrdiff_t>(font.held),
               ed.display.font.begin());
-    return got == bytes.size();
+    return font.whole();
 }
 
 void put_pixel(Editor& ed, int x, int y, uint8_t colour) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -72,12 +73,22 @@ bool encode(FILE* file, const Frame& frame) {
 } // namespace
 
 bool write_indexed_png(const std::string& path, const Frame& frame) {
+    std::string reason;
+    return write_indexed_png(path, frame, reason);
+}
+
+bool write_indexed_png(const std::string& path, const Frame& frame, std::string& reason) {
     constexpr int k_largest_side = 4096;
     if (frame.width <= 0 || frame.height <= 0 || frame.width > k_largest_side ||
         frame.height > k_largest_side ||
         frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height) {
+        reason = "the screen has no picture of a size a PNG file can hold";
         return false;
     }
+    auto failed = [&reason](int error) {
+        reason = std::strerror(error);
+        return false;
+    };
 
     // The picture is written to a new file beside the target and renamed over
     // it when complete, so a reader never finds half a screenshot there.
@@ -93,24 +104,43 @@ bool write_indexed_png(const std::string& path, const Frame& frame) {
         temporary = stem + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(attempt);
         fd        = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) {
-            return false;
+            return failed(errno);
         }
     }
     if (fd < 0) {
-        return false;
+        return failed(EEXIST);
     }
     FILE* file = fdopen(fd, "wb");
     if (!file) {
+        const int error = errno;
         close(fd);
         unlink(temporary.c_str());
-        return false;
+        return failed(error);
     }
-    bool written = encode(file, frame);
-    written      = std::fflush(file) == 0 && written;
-    written      = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    // Each step's errno tells the reason when that step failed (libpng's own
+    // failures leave errno as the failing write left it, when a write failed).
+    errno               = 0;
+    const bool encoded  = encode(file, frame);
+    int error           = encoded ? 0 : errno;
+    errno               = 0;
+    const bool flushed  = std::fflush(file) == 0;
+    error               = (flushed || error != 0) ? error : errno;
+    errno               = 0;
+    const bool closed   = std::fclose(file) == 0;
+    error               = (closed || error != 0) ? error : errno;
+    const bool complete = encoded && flushed && closed;
+    if (!complete) {
         unlink(temporary.c_str());
-        return false;
+        if (error == 0) {
+            reason = "the picture could not be encoded";
+            return false;
+        }
+        return failed(error);
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+        unlink(temporary.c_str());
+        return failed(error);
     }
     return true;
 }

@@ -34,6 +34,7 @@ constexpr std::array k_named_keys = {
     NamedKey{"PgDn", Item::Kind::extended_key, key::k_pgdn, 0},
     NamedKey{"Insert", Item::Kind::extended_key, key::k_insert, 0},
     NamedKey{"Delete", Item::Kind::extended_key, key::k_delete, 0},
+    NamedKey{"F1", Item::Kind::extended_key, key::k_f1, 0},
     NamedKey{"F12", Item::Kind::extended_key, key::k_f12, 0},
     NamedKey{"Alt-2", Item::Kind::extended_key, key::k_alt_2, 0},
     NamedKey{"Alt-U", Item::Kind::extended_key, key::k_alt_u, 0},
@@ -132,6 +133,14 @@ Item parse_word(std::string_view token, int line) {
         }
         return std::nullopt;
     };
+
+    // Ctrl-A to Ctrl-Z: the control codes 1 to 26.
+    if (auto letter = rest_after("Ctrl-");
+        letter && letter->size() == 1 && (*letter)[0] >= 'A' && (*letter)[0] <= 'Z') {
+        item.kind = Item::Kind::key;
+        item.code = static_cast<uint8_t>(key::k_ctrl_a + ((*letter)[0] - 'A'));
+        return item;
+    }
 
     if (auto n = rest_after("code:")) {
         item.kind = Item::Kind::key;

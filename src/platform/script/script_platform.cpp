@@ -1,5 +1,6 @@
 #include "platform/script/script_platform.h"
 
+#include "platform/end_signal.h"
 #include "platform/keys.h"
 #include "platform/script/script_parser.h"
 #include "platform/vga.h"
@@ -82,17 +83,24 @@ void ScriptPlatform::end_of_script() {
     throw ProgramExit{3};
 }
 
+void ScriptPlatform::write_message(std::string_view line) {
+    report("tessery: " + std::string(line));
+}
+
 void ScriptPlatform::take_shot(const Item& item) {
     if (!vga_) {
-        report("shot " + item.name + ": no screen to take");
+        write_message("shot " + item.name + ": there is no screen to take");
+        shot_failed_ = true;
         return;
     }
     Frame frame;
     vga_->compose(frame);
     const std::string path =
         (std::filesystem::path(shots_directory_) / (item.name + ".png")).string();
-    if (!write_indexed_png(path, frame)) {
-        report("cannot write shot " + path);
+    std::string reason;
+    if (!write_indexed_png(path, frame, reason)) {
+        write_message("cannot write shot " + path + ": " + reason);
+        shot_failed_ = true;
     }
 }
 
@@ -111,6 +119,7 @@ uint64_t ScriptPlatform::wait_end(const Item& item) {
 }
 
 bool ScriptPlatform::key_waiting() {
+    throw_if_end_signal();
     if (scan_code_next_) {
         stalled_polls_ = 0;
         return true;
@@ -150,6 +159,7 @@ bool ScriptPlatform::key_waiting() {
 }
 
 uint8_t ScriptPlatform::read_key() {
+    throw_if_end_signal();
     stalled_polls_ = 0;
     if (scan_code_next_) {
         scan_code_next_ = false;

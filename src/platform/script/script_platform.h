@@ -7,10 +7,12 @@
 
 #include "platform/platform.h"
 #include "platform/speaker.h"
+#include "platform/window_title.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +46,19 @@ class ScriptPlatform : public Platform {
     void wait_retrace() override;
     void write_stdout(std::string_view text) override;
     std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) override;
+    // There is no window: the facts are only kept (for tests).
+    void show_title_facts(const TitleFacts& facts) override {
+        if (!title_facts_ || title_facts_->facts() != facts) {
+            title_facts_.emplace(facts);
+        }
+    }
+    // Through the error sink, after "tessery: ".
+    void write_message(std::string_view line) override;
+
+    // Whether a shot could not be written; the program then ends with
+    // status 1 however the editor ends.
+    bool shot_failed() const { return shot_failed_; }
+    const std::optional<KeptTitleFacts>& title_facts() const { return title_facts_; }
 
     // For tests: the largest block allocate gives (default: any size), whether
     // standard output is also echoed to the real one, and what was written.
@@ -53,8 +68,9 @@ class ScriptPlatform : public Platform {
     // Items not yet consumed (tests check that a command read what it should).
     size_t items_left() const;
     const Speaker& speaker() const { return speaker_; }
-    // Where "script ended", "script stalled" and failed shots are reported,
-    // one line per call without its newline (default: standard error).
+    // Where "script ended", "script stalled", failed shots and the
+    // program's messages are reported, one line per call without its
+    // newline (default: standard error).
     void set_error_sink(std::function<void(std::string_view)> sink) {
         error_sink_ = std::move(sink);
     }
@@ -93,10 +109,14 @@ class ScriptPlatform : public Platform {
     uint8_t shift_    = 0;
     // Polls in a row that found no key because a mouse report waits to be read.
     int stalled_polls_ = 0;
+    bool shot_failed_  = false;
+    std::optional<KeptTitleFacts> title_facts_;
 };
 
 // Writes a frame as an 8-bit indexed PNG with the DAC as its palette (each
-// 6-bit value v as (v << 2) | (v >> 4)). False when the file cannot be written.
+// 6-bit value v as (v << 2) | (v >> 4)). False when the file cannot be
+// written, with the reason in `reason`.
+bool write_indexed_png(const std::string& path, const struct Frame& frame, std::string& reason);
 bool write_indexed_png(const std::string& path, const struct Frame& frame);
 
 } // namespace tessery

@@ -1,10 +1,13 @@
 #include "platform/sdl/sdl_platform.h"
 
+#include "platform/end_signal.h"
+#include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
 #include "platform/sdl/sdl_sound.h"
 #include "platform/speaker.h"
 #include "platform/vga.h"
+#include "platform/window_title.h"
 
 #include <SDL.h>
 
@@ -12,17 +15,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string_view>
 
 namespace tessery {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr const char* k_title          = "Tessery";
-constexpr const char* k_captured_title = "Tessery - Ctrl+F10 releases the mouse";
 
 // The adapter's vertical refresh in mode 0x13 and mode 3.
 constexpr int64_t k_frames_per_second = 70;
@@ -55,10 +58,16 @@ class SdlPlatform final : public Platform {
   public:
     SdlPlatform(std::unique_ptr<SdlScreen> screen, const SdlOptions& options)
         : screen_(std::move(screen)), start_(Clock::now()) {
-        if (!options.mute) {
-            sound_.open();
+        if (const char* home = std::getenv("HOME")) {
+            user_home_ = home;
+        }
+        std::string reason;
+        if (!options.mute && !sound_.open(reason)) {
+            write_message("no sound: " + (reason.empty() ? "no audio device opens" : reason) +
+                          "; going on muted");
         }
         SDL_StartTextInput();
+        update_title();
         screen_->show(frame_);
     }
 
@@ -74,6 +83,7 @@ class SdlPlatform final : public Platform {
     void attach_display(const Vga& vga) override { vga_ = &vga; }
 
     bool key_waiting() override {
+        throw_if_end_signal();
         handle_events();
         if (keyboard_.key_waiting()) {
             return true;
@@ -88,9 +98,11 @@ class SdlPlatform final : public Platform {
     }
 
     uint8_t read_key() override {
+        throw_if_end_signal();
         handle_events();
         while (!keyboard_.key_waiting()) {
             idle_one_frame();
+            throw_if_end_signal();
         }
         return keyboard_.read_key();
     }
@@ -172,7 +184,34 @@ class SdlPlatform final : public Platform {
         return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_bytes]());
     }
 
+    void show_title_facts(const TitleFacts& facts) override {
+        if (title_facts_ && title_facts_->facts() == facts) {
+            return;
+        }
+        title_facts_.emplace(facts);
+        update_title();
+    }
+
+    void write_message(std::string_view line) override {
+        std::fflush(stdout);
+        std::string text = "tessery: ";
+        text.append(line);
+        text += '\n';
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        std::fflush(stderr);
+    }
+
   private:
+    void update_title() {
+        const TitleFacts facts = title_facts_ ? title_facts_->facts() : TitleFacts{};
+        std::string title =
+            window_title(title_facts_ ? &facts : nullptr, mouse_captured_, user_home_);
+        if (title != title_shown_) {
+            screen_->set_title(title);
+            title_shown_ = std::move(title);
+        }
+    }
+
     // Frames begin at fixed times from the start, so that waiting for them
     // never drifts however late a wait returns.
     uint64_t frame_number(Clock::time_point t) const {
@@ -336,13 +375,12 @@ class SdlPlatform final : public Platform {
             if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
                 return;
             }
-            screen_->set_title(k_captured_title);
         } else {
             SDL_SetRelativeMouseMode(SDL_FALSE);
-            screen_->set_title(k_title);
             buttons_ = 0;
         }
         mouse_captured_ = capture;
+        update_title();
     }
 
     std::unique_ptr<SdlScreen> screen_;
@@ -361,7 +399,69 @@ class SdlPlatform final : public Platform {
     double motion_x_      = 0.0;
     double motion_y_      = 0.0;
     uint16_t buttons_     = 0;
+    std::optional<KeptTitleFacts> title_facts_;
+    std::string title_shown_;
+    std::string user_home_;
 };
+
+// SDL's offscreen and dummy video drivers (and the dummy one that reads
+// evdev input) open "windows" that nobody sees; chosen because no display
+// is there, they would leave the program waiting for keys that can never
+// come. They are used only when asked for by name.
+bool shows_a_window(std::string_view driver) {
+    return driver != "offscreen" && driver != "dummy" && driver != "evdev";
+}
+
+bool set_in_environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// Starts SDL's video on the first driver that can show a window, or gives
+// the reason none can.
+bool start_video(std::string& error) {
+    // Display libraries print their own complaints while a driver is tried
+    // that finds no display.
+    QuietStandardError quiet;
+    if (set_in_environment("SDL_VIDEODRIVER")) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+        error = SDL_GetError();
+        return false;
+    }
+    std::string x11_error;
+    std::string wayland_error;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (driver == nullptr || !shows_a_window(driver)) {
+            continue;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+            return true;
+        }
+        const std::string_view name                                             = driver;
+        (name == "x11" ? x11_error : name == "wayland" ? wayland_error : error) = SDL_GetError();
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    // SDL's own word for a display that did not open is only that the driver
+    // is "not available"; anything more it says is worth passing on.
+    auto because = [](const std::string& sdl_error) {
+        return sdl_error.empty() || sdl_error.ends_with("not available") ? std::string()
+                                                                          : " (" + sdl_error + ")";
+    };
+    if (set_in_environment("DISPLAY")) {
+        error = "the X display " + std::string(std::getenv("DISPLAY")) + " does not answer" +
+                because(x11_error);
+    } else if (set_in_environment("WAYLAND_DISPLAY")) {
+        error = "the Wayland display " + std::string(std::getenv("WAYLAND_DISPLAY")) +
+                " does not answer" + because(wayland_error);
+    } else {
+        error = "there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    }
+    return false;
+}
 
 } // namespace
 
@@ -370,11 +470,14 @@ std::unique_ptr<Platform> make_sdl_platform(const SdlOptions& options, std::stri
     // and the desktop compositor go on as usual.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // Interrupt and termination signals end the program as they end any
-    // other; SDL would otherwise turn them into a close of the window.
+    // Interrupt, hang-up and termination are the program's own to handle
+    // (it keeps the work, then ends); SDL would otherwise turn them into a
+    // close of the window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = SDL_GetError();
+    if (SDL_Init(SDL_INIT_EVENTS) != 0 || !start_video(error)) {
+        if (error.empty()) {
+            error = SDL_GetError();
+        }
         SDL_Quit();
         return nullptr;
     }

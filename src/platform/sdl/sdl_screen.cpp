@@ -1,7 +1,11 @@
 #include "platform/sdl/sdl_screen.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace tessery {
 
@@ -61,7 +65,6 @@ std::unique_ptr<SdlScreen> SdlScreen::open(std::string& error) {
         error = SDL_GetError();
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(window, 320, 240);
     // No vertical sync: the frames are paced by the adapter's own 70 Hz, and
     // a present that waited for a 60 Hz display would break that pace.
     SDL_Renderer* renderer =
@@ -74,6 +77,10 @@ std::unique_ptr<SdlScreen> SdlScreen::open(std::string& error) {
         SDL_DestroyWindow(window);
         return nullptr;
     }
+    // The smallest window the picture is worth looking at in. (Set once the
+    // renderer is there: making an OpenGL renderer makes the window anew,
+    // and the new one would not ask its window manager for the limit.)
+    SDL_SetWindowMinimumSize(window, 320, 240);
     return std::unique_ptr<SdlScreen>(new SdlScreen(window, renderer));
 }
 
@@ -209,7 +216,7 @@ SDL_Texture* SdlScreen::enlargement(const SDL_Rect& target) {
 void SdlScreen::paint() {
     int output_width  = 0;
     int output_height = 0;
-    SDL_GetRendererOutputSize(renderer_, &output_width, &output_height);
+    drawable_size(output_width, output_height);
 
     SDL_Texture* enlarged = nullptr;
     SDL_Rect target{};
@@ -233,10 +240,157 @@ void SdlScreen::paint() {
     painted_ = true;
 }
 
-void SdlScreen::toggle_fullscreen() {
+namespace {
+
+// The X11 connection and window behind an SDL window; false on any other
+// system.
+bool x11_window(SDL_Window* window, ::Display*& display, ::Window& x_window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    display  = info.info.x11.display;
+    x_window = info.info.x11.window;
+    return display != nullptr && x_window != 0;
+}
+
+// Asking about a window that has gone raises an X error, which is taken as
+// no answer rather than the end of the program.
+int ignore_x_error(::Display*, XErrorEvent*) {
+    return 0;
+}
+
+// The atoms a window property lists.
+std::vector<Atom> atom_list(::Display* display, ::Window window, Atom property) {
+    std::vector<Atom> atoms;
+    Atom type           = None;
+    int format          = 0;
+    unsigned long size  = 0;
+    unsigned long left  = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, XA_ATOM, &type, &format,
+                           &size, &left, &data) == Success &&
+        data != nullptr) {
+        if (type == XA_ATOM && format == 32) {
+            const auto* values = reinterpret_cast<const Atom*>(data);
+            atoms.assign(values, values + size);
+        }
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return atoms;
+}
+
+// The window a window property names, or 0.
+::Window window_property(::Display* display, ::Window window, Atom property) {
+    Atom type           = None;
+    int format          = 0;
+    unsigned long size  = 0;
+    unsigned long left  = 0;
+    unsigned char* data = nullptr;
+    ::Window named      = 0;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_WINDOW, &type, &format, &size,
+                           &left, &data) == Success &&
+        data != nullptr && type == XA_WINDOW && format == 32 && size == 1) {
+        named = *reinterpret_cast<const ::Window*>(data);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return named;
+}
+
+} // namespace
+
+bool SdlScreen::window_manager_does_fullscreen() const {
+    ::Display* display = nullptr;
+    ::Window x_window  = 0;
+    if (!x11_window(window_, display, x_window)) {
+        // Wayland compositors and the other systems always carry it out.
+        return true;
+    }
+    // A window manager that follows the desktop's window manager hints names
+    // a window of its own on the root window and on that window itself, and
+    // lists the hints it carries out; a manager that has ended leaves its
+    // root window properties behind, naming a window that is gone.
+    const Atom check      = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const Atom supported  = XInternAtom(display, "_NET_SUPPORTED", False);
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    const ::Window root   = DefaultRootWindow(display);
+
+    XSync(display, False);
+    auto* previous         = XSetErrorHandler(ignore_x_error);
+    const ::Window manager = window_property(display, root, check);
+    const bool alive       = manager != 0 && window_property(display, manager, check) == manager;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!alive) {
+        return false;
+    }
+    const std::vector<Atom> hints = atom_list(display, root, supported);
+    return std::find(hints.begin(), hints.end(), fullscreen) != hints.end();
+}
+
+void SdlScreen::drawable_size(int& width, int& height) {
+    ::Display* display    = nullptr;
+    ::Window x_window     = 0;
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!fullscreen && x11_window(window_, display, x_window)) {
+        // SDL takes a fullscreen request as done and the window as large as
+        // the display, whether or not anything carried it out, and keeps
+        // that size after; the X server knows the real one. (X11 has no
+        // scaling of its own: window sizes are pixels.)
+        ::Window root       = 0;
+        int x               = 0;
+        int y               = 0;
+        unsigned int w      = 0;
+        unsigned int h      = 0;
+        unsigned int border = 0;
+        unsigned int depth  = 0;
+        if (XGetGeometry(display, x_window, &root, &x, &y, &w, &h, &border, &depth) != 0 && w > 0 &&
+            h > 0) {
+            int sdl_width  = 0;
+            int sdl_height = 0;
+            SDL_GetWindowSize(window_, &sdl_width, &sdl_height);
+            if (sdl_width != static_cast<int>(w) || sdl_height != static_cast<int>(h)) {
+                SDL_SetWindowSize(window_, static_cast<int>(w), static_cast<int>(h));
+            }
+        }
+    }
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+}
+
+void SdlScreen::toggle_fullscreen() {
     painted_ = false;
+    if (own_fullscreen_) {
+        own_fullscreen_ = false;
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        return;
+    }
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) {
+        SDL_SetWindowFullscreen(window_, 0);
+        return;
+    }
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    if (window_manager_does_fullscreen()) {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) {
+        return;
+    }
+    own_fullscreen_ = true;
+    SDL_SetWindowBordered(window_, SDL_FALSE);
+    SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+    SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    SDL_RaiseWindow(window_);
 }
 
 int SdlScreen::picture_width_points() const {

@@ -39,8 +39,12 @@ class SdlScreen {
     // The renderer lost its textures; they are made again at the next show.
     void textures_lost();
 
+    // Desktop fullscreen on or off. Where no window manager carries out
+    // fullscreen requests (none runs, or one that does not know them), the
+    // window itself is made borderless and laid over the whole display, and
+    // put back where it was and as large as it was after.
     void toggle_fullscreen();
-    void set_title(const char* title) { SDL_SetWindowTitle(window_, title); }
+    void set_title(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
     // The width of the picture rectangle in window coordinates, the units
     // in which SDL reports mouse motion.
     int picture_width_points() const;
@@ -50,6 +54,10 @@ class SdlScreen {
     bool upload(const Frame& frame);
     SDL_Texture* enlargement(const SDL_Rect& target);
     void paint();
+    // The size of what is drawn into, in pixels, as it really is now; SDL's
+    // own idea of it is brought in line first where it went astray.
+    void drawable_size(int& width, int& height);
+    bool window_manager_does_fullscreen() const;
 
     SDL_Window* window_       = nullptr;
     SDL_Renderer* renderer_   = nullptr;
@@ -62,6 +70,9 @@ class SdlScreen {
     bool targets_supported_   = false;
     Frame shown_;
     bool painted_ = false;
+    // Fullscreen done by the window itself, and where the window was before.
+    bool own_fullscreen_ = false;
+    SDL_Rect windowed_{};
 };
 
 } // namespace tessery

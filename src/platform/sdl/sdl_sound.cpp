@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_sound.h"
 
+#include "platform/sdl/quiet_stderr.h"
+
 #include <cstring>
 
 namespace tessery {
@@ -12,12 +14,16 @@ constexpr int16_t k_amplitude     = 2500; // a quiet tone, under a tenth of full
 
 } // namespace
 
-void SdlSound::open() {
+bool SdlSound::open(std::string& reason) {
     if (device_ != 0) {
-        return;
+        return true;
     }
+    // The sound library's own complaints about a missing device would fill
+    // the terminal; SDL's error says the same in one line.
+    QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return;
+        reason = SDL_GetError();
+        return false;
     }
     SDL_AudioSpec wanted{};
     wanted.freq     = k_requested_rate;
@@ -29,15 +35,18 @@ void SdlSound::open() {
     SDL_AudioSpec obtained{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
+        reason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+        return false;
     }
     sample_rate_ = obtained.freq > 0 ? obtained.freq : k_requested_rate;
     SDL_PauseAudioDevice(device_, 0);
+    return true;
 }
 
 void SdlSound::close() {
     if (device_ != 0) {
+        QuietStandardError quiet;
         SDL_CloseAudioDevice(device_);
         device_ = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -9,14 +9,16 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace tessery {
 
 class SdlSound {
   public:
-    // Opens the audio device; with none (or none wanted) the speaker is
-    // silent, which is never an error.
-    void open();
+    // Opens the audio device. Without one the speaker is silent, which is
+    // never an error: false, with the reason in `reason`, for the caller to
+    // say once.
+    bool open(std::string& reason);
     void close();
     ~SdlSound() { close(); }
 

@@ -1,0 +1,27 @@
+#pragma once
+
+// Interrupt (SIGINT), hang-up (SIGHUP) and termination (SIGTERM) end the
+// program, as they end any other, but not before it has kept its work: the
+// handler only notes the signal, and the front ends' key polls and reads
+// see the note and throw EndSignal, so that the save runs in the program's
+// own thread, outside the handler, where anything may be done.
+
+namespace tessery {
+
+// Installs the handlers. Blocking calls interrupted by a signal are resumed
+// (a file being written is written whole).
+void catch_end_signals();
+
+// The signal that asked the program to end, or 0 while none has.
+int pending_end_signal();
+
+// Throws EndSignal when a signal asked the program to end. From then on a
+// write to a pipe whose reader has gone fails instead of killing the
+// program, so that reporting what was kept can never stop the keeping.
+void throw_if_end_signal();
+
+// Ends the program by the signal's default action, so that whoever started
+// it sees it ended by that signal.
+[[noreturn]] void end_by_signal(int signal);
+
+} // namespace tessery

@@ -1,0 +1,338 @@
+// Ending by a signal: what is kept, where, and what is said, on a fresh
+// editor (the signal queued among the keys) and through the real executable
+// (a real SIGTERM).
+
+#include "app/signal_ending.h"
+#include "app/startup.h"
+#include "archive/tile_archive.h"
+#include "platform/headless_platform.h"
+#include "platform/keys.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tessery;
+using test::Bytes;
+
+namespace {
+
+// Tile 0 is 3 by 2, tile 1 is 2 by 3; pixels column by column, all distinct.
+const std::vector<uint8_t> k_tile0 = {11, 12, 13, 14, 15, 16};
+const std::vector<uint8_t> k_tile1 = {21, 22, 23, 24, 25, 26};
+// Where the cursor's pixel (1, 1) lies in each: column 1, row 1.
+constexpr size_t k_cursor_in_tile0 = 1 * 2 + 1;
+constexpr size_t k_cursor_in_tile1 = 1 * 3 + 1;
+
+std::vector<uint8_t> archive_with(const std::vector<uint8_t>& tile0,
+                                  const std::vector<uint8_t>& tile1) {
+    // Both tiles are 2 pixels or more, so the tile count word is 2.
+    return Bytes()
+        .i32(1)
+        .i32(2)
+        .i32(0)
+        .i32(1)
+        .i16(3)
+        .i16(2)
+        .i16(2)
+        .i16(3)
+        .u32(0)
+        .u32(0)
+        .append(tile0)
+        .append(tile1)
+        .data;
+}
+
+// A palette whose entries all differ, and its shade table.
+std::vector<uint8_t> palette_file() {
+    Bytes b;
+    for (int i = 0; i < 768; ++i) {
+        b.u8(static_cast<uint8_t>((i * 5 + 3) % 64));
+    }
+    b.repeat(0, 8192);
+    return b.data;
+}
+
+// The rows of a tile given column by column.
+std::vector<std::vector<uint8_t>> rows_of(const std::vector<uint8_t>& columns, int width,
+                                          int height) {
+    std::vector<std::vector<uint8_t>> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            rows[static_cast<size_t>(y)].push_back(columns[static_cast<size_t>(x * height + y)]);
+        }
+    }
+    return rows;
+}
+
+// The pixel rows of a 256-colour PCX file, run-length decoded here from the
+// format's description, and its palette trailer.
+struct Pcx {
+    int width  = 0;
+    int height = 0;
+    std::vector<std::vector<uint8_t>> rows;
+    std::vector<uint8_t> trailer;
+};
+
+Pcx decode_pcx(const std::vector<uint8_t>& file) {
+    Pcx pcx;
+    if (file.size() < 128 + 769) {
+        return pcx;
+    }
+    pcx.width  = (file[8] | file[9] << 8) + 1;
+    pcx.height = (file[10] | file[11] << 8) + 1;
+    size_t at  = 128;
+    for (int y = 0; y < pcx.height; ++y) {
+        std::vector<uint8_t> row;
+        while (static_cast<int>(row.size()) < pcx.width && at < file.size() - 769) {
+            const uint8_t b = file[at++];
+            if ((b & 0xC0) == 0xC0) {
+                row.insert(row.end(), b & 0x3F, file[at++]);
+            } else {
+                row.push_back(b);
+            }
+        }
+        pcx.rows.push_back(row);
+    }
+    pcx.trailer.assign(file.end() - 769, file.end());
+    return pcx;
+}
+
+struct Art {
+    test::TempDir dir;
+    HeadlessPlatform platform;
+    std::unique_ptr<Editor> ed = std::make_unique<Editor>(platform, dir.str());
+
+    Art() {
+        test::write_file(dir / "tiles000.art", archive_with(k_tile0, k_tile1));
+        test::write_file(dir / "palette.dm1", palette_file());
+        test::write_file(dir / "tables.dm1", std::vector<uint8_t>(6400, 0));
+    }
+    // Runs the program on the queued keys; the signal it ended by.
+    int run() {
+        try {
+            run_editor(platform, dir.str(), std::nullopt);
+        } catch (const EndSignal& e) {
+            return e.signal;
+        }
+        return 0;
+    }
+    std::vector<uint8_t> read(const std::string& name) { return test::read_file(dir / name); }
+    std::vector<std::string> files() { return test::list_files(dir.path()); }
+};
+
+std::string first_line(std::string_view signal) {
+    return "tessery: ended by " + std::string(signal) +
+           ": keeping the work as a quit would, without asking\n";
+}
+
+TEST(SignalEnding, AStoredChangeIsWrittenAndAnUnstoredOneKeptAsACapture) {
+    Art art;
+    // Past the notice, paint tile 0, store it on the way to tile 1, paint
+    // tile 1, and then the signal.
+    art.platform.push_keys({' ', ' '});
+    art.platform.push_extended(key::k_pgdn);
+    art.platform.push_keys({'y', ' '});
+    art.platform.push_end_signal(SIGTERM);
+    EXPECT_EQ(art.run(), SIGTERM);
+
+    auto tile0               = k_tile0;
+    tile0[k_cursor_in_tile0] = 0; // the current colour
+    EXPECT_EQ(art.read("tiles000.art"), archive_with(tile0, k_tile1));
+
+    auto tile1               = k_tile1;
+    tile1[k_cursor_in_tile1] = 0;
+    const Pcx capture        = decode_pcx(art.read("capt0000.pcx"));
+    EXPECT_EQ(capture.width, 2);
+    EXPECT_EQ(capture.height, 3);
+    EXPECT_EQ(capture.rows, rows_of(tile1, 2, 3));
+    // The tile's own palette, whatever the adapter showed at the signal.
+    const auto palette = palette_file();
+    ASSERT_EQ(capture.trailer.size(), 769u);
+    EXPECT_EQ(capture.trailer[0], 0x0C);
+    for (size_t i = 0; i < 768; ++i) {
+        ASSERT_EQ(capture.trailer[1 + i], static_cast<uint8_t>(palette[i] << 2)) << i;
+    }
+
+    const std::string home = art.dir.str();
+    EXPECT_EQ(art.platform.messages(),
+              first_line("a termination signal (SIGTERM)") +
+                  "tessery: tile 1 had changes that were not stored: they are kept as "
+                  "capt0000.pcx in " +
+                  home + ", the tile itself is as last stored\n" +
+                  "tessery: wrote tiles000.art in " + home + "\n");
+}
+
+TEST(SignalEnding, AQuestionLeftUnansweredKeepsThePaintingAsACapture) {
+    Art art;
+    // The signal comes while "Save current tile?" waits for its answer.
+    art.platform.push_keys({' ', ' '});
+    art.platform.push_extended(key::k_pgdn);
+    art.platform.push_end_signal(SIGHUP);
+    EXPECT_EQ(art.run(), SIGHUP);
+    EXPECT_EQ(art.read("tiles000.art"), archive_with(k_tile0, k_tile1));
+    auto tile0               = k_tile0;
+    tile0[k_cursor_in_tile0] = 0;
+    EXPECT_EQ(decode_pcx(art.read("capt0000.pcx")).rows, rows_of(tile0, 3, 2));
+    EXPECT_NE(art.platform.messages().find("tile 0 had changes that were not stored"),
+              std::string::npos)
+        << art.platform.messages();
+}
+
+TEST(SignalEnding, NothingChangedWritesNothing) {
+    for (int signal : {SIGINT, SIGHUP, SIGTERM}) {
+        Art art;
+        art.platform.push_key(' ');
+        art.platform.push_extended(key::k_pgdn); // a move that stores nothing
+        art.platform.push_end_signal(signal);
+        EXPECT_EQ(art.run(), signal);
+        EXPECT_EQ(art.files(),
+                  (std::vector<std::string>{"palette.dm1", "tables.dm1", "tiles000.art"}));
+        EXPECT_EQ(art.read("tiles000.art"), archive_with(k_tile0, k_tile1));
+        const std::string said = art.platform.messages();
+        EXPECT_NE(said.find("tessery: ended by "), std::string::npos) << signal;
+        EXPECT_EQ(said.find("wrote"), std::string::npos) << said;
+        EXPECT_EQ(said.find("capt"), std::string::npos) << said;
+    }
+}
+
+TEST(SignalEnding, BeforeTheEditScreenNothingIsKeptOrSaid) {
+    Art art;
+    art.platform.push_end_signal(SIGTERM); // at the notice
+    EXPECT_EQ(art.run(), SIGTERM);
+    EXPECT_EQ(art.files(), (std::vector<std::string>{"palette.dm1", "tables.dm1", "tiles000.art"}));
+    EXPECT_EQ(art.platform.messages().find("ended by"), std::string::npos);
+}
+
+// The parts that no key leads to on a fresh editor: a grab, moved tiles.
+struct Started : Art {
+    Started() {
+        platform.push_key(' ');
+        start_up(*ed, std::nullopt);
+    }
+};
+
+TEST(SignalEnding, AGrabIsStoredWithoutAskingAndMovedTilesAreLeftToTheMaps) {
+    Started art;
+    art.ed->edit.at(0, 1) = 77; // column 0, row 1 of tile 0
+    art.ed->edit.state    = EditState::grabbed;
+    std::swap(art.ed->tiles.origin[0], art.ed->tiles.origin[1]);
+    const size_t keys_before = art.platform.keys_left();
+    keep_work_on_end_signal(*art.ed, SIGINT);
+    EXPECT_EQ(art.platform.keys_left(), keys_before); // nothing was asked
+
+    auto tile0 = k_tile0;
+    tile0[1]   = 77;
+    EXPECT_EQ(art.read("tiles000.art"), archive_with(tile0, k_tile1));
+    EXPECT_EQ(art.files(), (std::vector<std::string>{"palette.dm1", "tables.dm1", "tiles000.art"}));
+    const std::string said = art.platform.messages();
+    EXPECT_NE(said.find(first_line("an interrupt (SIGINT)")), std::string::npos) << said;
+    EXPECT_NE(said.find("tessery: tiles were moved, but the map files were not renumbered"),
+              std::string::npos)
+        << said;
+}
+
+TEST(SignalEnding, UnstoredChangesAreWhatTheTileDoesNotHold) {
+    struct Case {
+        const char* what;
+        void (*change)(Editor&);
+        bool unstored;
+    };
+    const Case cases[] = {
+        {"nothing", [](Editor&) {}, false},
+        {"edited", [](Editor& ed) { ed.edit.state = EditState::edited; }, true},
+        {"grabbed", [](Editor& ed) { ed.edit.state = EditState::grabbed; }, true},
+        {"a pixel, state clean", [](Editor& ed) { ed.edit.at(2, 1) = 99; }, true},
+        {"a pixel outside the tile", [](Editor& ed) { ed.edit.at(3, 0) = 99; }, false},
+        {"one column more", [](Editor& ed) { ed.edit.width = 4; }, true},
+        {"one row less", [](Editor& ed) { ed.edit.height = 1; }, true},
+        {"emptied", [](Editor& ed) { ed.edit.width = 0; }, true},
+    };
+    for (const Case& c : cases) {
+        Started art;
+        c.change(*art.ed);
+        EXPECT_EQ(edit_buffer_has_unstored_changes(*art.ed), c.unstored) << c.what;
+    }
+}
+
+TEST(SignalEnding, AfterTheQuitDealtWithTheEditBufferItIsLeftAlone) {
+    // The quit asked "Save current tile?" and was answered n: a signal while
+    // the rest of the shutdown runs keeps nothing of what was declined.
+    Started art;
+    art.ed->edit.at(0, 0) = 99;
+    keep_work_on_end_signal(*art.ed, SIGTERM, false);
+    EXPECT_EQ(art.files(), (std::vector<std::string>{"palette.dm1", "tables.dm1", "tiles000.art"}));
+    EXPECT_EQ(art.read("tiles000.art"), archive_with(k_tile0, k_tile1));
+    EXPECT_EQ(art.platform.messages(), first_line("a termination signal (SIGTERM)"));
+}
+
+TEST(SignalEnding, AnEmptiedTileIsSaidAndNotCaptured) {
+    Started art;
+    art.ed->edit.width = 0;
+    art.ed->edit.state = EditState::edited;
+    keep_work_on_end_signal(*art.ed, SIGTERM);
+    EXPECT_EQ(art.files(), (std::vector<std::string>{"palette.dm1", "tables.dm1", "tiles000.art"}));
+    EXPECT_NE(art.platform.messages().find("tile 0 was emptied, which was not stored"),
+              std::string::npos);
+}
+
+// ---------------------------------------------------------------- a real signal
+
+TEST(SignalEnding, TheProgramKeepsTheWorkAndEndsByTheSignal) {
+    test::TempDir dir;
+    test::write_file(dir / "tiles000.art", archive_with(k_tile0, k_tile1));
+    test::TempDir side;
+    // Paint tile 0, store it on the way to tile 1, paint there; then a
+    // hundred hours of script time with no key (seconds of real time), which
+    // the signal cuts short.
+    std::string script = "Space Space PgDn \"y\" Space shot:ready";
+    for (int i = 0; i < 100; ++i) {
+        script += " wait:432000";
+    }
+    script += " Esc \"y\"";
+    test::write_text(side / "keys.txt", script);
+    const std::string err = (side / "err.txt").string();
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.str().c_str()) != 0 || !freopen("/dev/null", "w", stdout) ||
+            !freopen(err.c_str(), "w", stderr)) {
+            _exit(127);
+        }
+        execl(TESSERY_EXE, TESSERY_EXE, "--script", (side / "keys.txt").c_str(), "--shots",
+              side.str().c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(30);
+    while (!std::filesystem::exists(side / "ready.png") && steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    ASSERT_TRUE(std::filesystem::exists(side / "ready.png"));
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+
+    auto tile0               = k_tile0;
+    tile0[k_cursor_in_tile0] = 0;
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), archive_with(tile0, k_tile1));
+    auto tile1               = k_tile1;
+    tile1[k_cursor_in_tile1] = 0;
+    EXPECT_EQ(decode_pcx(test::read_file(dir / "capt0000.pcx")).rows, rows_of(tile1, 2, 3));
+    const std::vector<uint8_t> said = test::read_file(err);
+    const std::string text(said.begin(), said.end());
+    EXPECT_NE(text.find("tessery: ended by a termination signal (SIGTERM)"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("kept as capt0000.pcx"), std::string::npos) << text;
+    EXPECT_NE(text.find("tessery: wrote tiles000.art"), std::string::npos) << text;
+}
+
+} // namespace
