@@ -106,8 +106,11 @@ TEST(StartUp, WrongArtVersionStopsBeforeTheEditScreen) {
     auto archive = test::archive_bytes(0, 0, 1, {{0, {1, 1, 0, {9}}}}, 2);
     test::write_file(dir / "tiles000.art", archive);
     auto r = test::run_script(dir.path(), "Enter");
-    EXPECT_EQ(r.status, 0) << r.err;
+    // A refusal, which a calling script must be able to tell from a quit.
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("Wrong art version"), std::string::npos);
+    EXPECT_NE(r.err.find("tessery: tiles000.art is not an archive of version 1"),
+              std::string::npos);
     EXPECT_EQ(test::read_file(dir / "tiles000.art"), archive);
     EXPECT_EQ(test::list_files(dir.path()), std::vector<std::string>{"tiles000.art"});
 }
@@ -155,7 +158,7 @@ TEST(StartUp, PoolThatCannotBeHadEndsWithAMessage) {
     HeadlessPlatform p;
     p.push_key(' ');
     p.set_largest_block(4095);
-    EXPECT_EQ(run_editor(p, dir.str(), std::nullopt), 0);
+    EXPECT_EQ(run_editor(p, dir.str(), std::nullopt), 1);
     EXPECT_NE(p.stdout_text().find("Not enough memory for the tile pool.\n"), std::string::npos);
 }
 

@@ -105,7 +105,7 @@ TEST(ArchiveScan, WrongVersionEndsTheProgram) {
             art.start();
             FAIL() << "no exit for version " << version;
         } catch (const ProgramExit& e) {
-            EXPECT_EQ(e.status, 0);
+            EXPECT_EQ(e.status, 1);
         }
         EXPECT_EQ(art.platform.stdout_text(), "Wrong art version");
     }
@@ -356,7 +356,7 @@ TEST(ArchivePool, PixelDataMustBeSmallerThanThePoolAtLoad) {
         art.start(1048576);
         FAIL() << "loaded a full pool";
     } catch (const ProgramExit& e) {
-        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.status, 1);
     }
     EXPECT_NE(art.platform.stdout_text().find("Not enough memory to fit artwork data.\n"),
               std::string::npos);

@@ -575,6 +575,12 @@ std::unique_ptr<DosFile> Dosfs::open(std::string_view name, OpenMode mode) const
     return std::make_unique<PosixFile>(fd);
 }
 
+bool Dosfs::is_file(std::string_view name) const {
+    std::optional<std::string> path = resolve(name);
+    struct stat st;
+    return path && ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::optional<std::vector<uint8_t>> Dosfs::read_file(std::string_view name) const {
     std::optional<std::string> path = resolve(name);
     if (!path) {

@@ -78,6 +78,9 @@ class Dosfs {
     // written. Null when it cannot be opened.
     std::unique_ptr<DosFile> open(std::string_view name, OpenMode mode) const;
 
+    // Whether the name resolves to a regular file, through symbolic links.
+    bool is_file(std::string_view name) const;
+
     // The whole file, or nullopt when it cannot be read.
     std::optional<std::vector<uint8_t>> read_file(std::string_view name) const;
 
