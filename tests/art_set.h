@@ -14,6 +14,7 @@
 #include "screen/editor.h"
 #include "support.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -66,9 +67,9 @@ inline std::array<uint8_t, 1024> art_font() {
 }
 
 inline std::vector<uint8_t> art_font_tables() {
-    std::vector<uint8_t> tables(5376, 0);
+    std::vector<uint8_t> tables(6400, 0);
     const std::array<uint8_t, 1024> font = art_font();
-    tables.insert(tables.end(), font.begin(), font.end());
+    std::copy(font.begin(), font.end(), tables.begin() + 5376);
     return tables;
 }
 
