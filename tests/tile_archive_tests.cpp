@@ -833,7 +833,7 @@ TEST(ArchivePool, MovingIntoAnArchiveThatDoesNotFitIsRefused) {
     const size_t used  = ed.pool.used;
 
     EXPECT_EQ(load_archive_of_tile(ed, 5), k_archive_kept);
-    EXPECT_EQ(ed.archives.refusal, "Not enough memory for tiles001.art");
+    EXPECT_EQ(ed.archives.refusal, "tiles001.art does not fit");
     EXPECT_EQ(ed.archives.current, 0);
     EXPECT_TRUE(ed.archive_changed) << "the archive stays, with its changes";
     EXPECT_EQ(ed.pool.used, used);
@@ -977,7 +977,7 @@ TEST(ArchiveScenario, AnArchiveTooLargeForThePoolIsRefusedAndEditingGoesOn) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.find("Not enough memory to fit artwork data."), std::string::npos);
     EXPECT_EQ(test::shot_status_line(test::read_shot(dir / "shots" / "refused.png")),
-              test::art_status_line_of("Not enough memory for tiles001.art"));
+              test::art_status_line_of("tiles001.art does not fit"));
     ArchiveTile grown{32, 32, 0, std::vector<uint8_t>(32 * 32, 255)};
     for (int x = 0; x < 3; ++x) {
         for (int y = 0; y < 2; ++y) {

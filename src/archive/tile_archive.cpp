@@ -364,7 +364,7 @@ int load_archive_of_tile(Editor& ed, int tile) {
             if (at.current < 0) {
                 stop_for_memory(ed, index, pixel_bytes);
             }
-            at.refusal = "Not enough memory for " + archive_file_name(ed, index);
+            at.refusal = archive_file_name(ed, index) + " does not fit";
             return k_archive_kept;
         }
     }
@@ -440,7 +440,7 @@ int save_current_archive(Editor& ed) {
         // Never write over a file that did not read back whole: what the
         // file holds may be more than what could be shown.
         ed.archive_changed = true;
-        show_status(ed, name + (at.unread[a] ? " unread: not saved" : " damaged: not saved"));
+        show_status(ed, at.unread[a] ? "Not saved: " + name : name + " damaged: not saved");
         return -1;
     }
 
