@@ -784,16 +784,20 @@ TEST(ArchiveSave, BytesAfterThePixelAreaFollowTheNewOne) {
 }
 
 TEST(ArchiveSave, EachArchiveKeepsItsOwnTrailingBytes) {
+    // Archive 1 has none: what the others hold after their pixels must not
+    // follow its pixels.
     Art art;
-    test::Bytes first;
-    first.append(archive_bytes(0, 3, 1, {{0, patterned_tile(2, 2, 1)}})).text("after zero");
-    test::Bytes second;
-    second.append(archive_bytes(4, 7, 1, {{4, patterned_tile(3, 1, 2)}})).text("one");
-    art.write("tiles000.art", first.data);
-    art.write("tiles001.art", second.data);
+    test::Bytes zero_file;
+    zero_file.append(archive_bytes(0, 3, 1, {{0, patterned_tile(2, 2, 1)}})).text("after zero");
+    const auto one_file = archive_bytes(4, 7, 1, {{4, patterned_tile(3, 1, 2)}});
+    test::Bytes two_file;
+    two_file.append(archive_bytes(8, 9, 1, {{9, patterned_tile(1, 2, 3)}})).text("two");
+    art.write("tiles000.art", zero_file.data);
+    art.write("tiles001.art", one_file);
+    art.write("tiles002.art", two_file.data);
     art.start();
     Editor& ed = art.ed;
-    for (int tile : {0, 4, 1}) {
+    for (int tile : {0, 4, 8, 5, 1}) {
         SCOPED_TRACE(tile);
         load_archive_of_tile(ed, tile);
         fill_edit_buffer(ed, tile);
@@ -805,14 +809,20 @@ TEST(ArchiveSave, EachArchiveKeepsItsOwnTrailingBytes) {
         ASSERT_EQ(store_edit_buffer(ed, tile), 0);
     }
     ASSERT_EQ(save_current_archive(ed), 0);
+    // Tile 9, 1 by 2, sets every tile count word written after archive 2 was
+    // read: each archive is written again after that.
+    const auto one_pixel = [](int tile) {
+        return ArchiveTile{1, 1, 0, {static_cast<uint8_t>(tile + 20)}};
+    };
     test::Bytes zero;
-    zero.append(archive_bytes(0, 3, 1,
-                              {{0, ArchiveTile{1, 1, 0, {20}}}, {1, ArchiveTile{1, 1, 0, {21}}}}))
-        .text("after zero");
-    test::Bytes one;
-    one.append(archive_bytes(4, 7, 1, {{4, ArchiveTile{1, 1, 0, {24}}}})).text("one");
+    zero.append(archive_bytes(0, 3, 10, {{0, one_pixel(0)}, {1, one_pixel(1)}})).text("after zero");
+    test::Bytes two;
+    two.append(archive_bytes(8, 9, 10, {{8, one_pixel(8)}, {9, patterned_tile(1, 2, 3)}}))
+        .text("two");
     EXPECT_EQ(art.read("tiles000.art"), zero.data);
-    EXPECT_EQ(art.read("tiles001.art"), one.data);
+    EXPECT_EQ(art.read("tiles001.art"),
+              archive_bytes(4, 7, 10, {{4, one_pixel(4)}, {5, one_pixel(5)}}));
+    EXPECT_EQ(art.read("tiles002.art"), two.data);
 }
 
 // --------------------------------------- an archive too large for the pool

@@ -190,6 +190,7 @@ int read_archive(Editor& ed, int index) {
     // Bytes after the pixel area are the file's too: the save puts them back
     // after the new pixel area. Bytes that cannot all be read would be lost
     // by a save, so the file is then never written over.
+    ed.archives.trailing.clear();
     if (!damaged) {
         const int64_t rest = file->size() - file->tell();
         if (rest < 0) {
