@@ -1,7 +1,7 @@
 // A picture file by name, as the file selector and the re-grab load one: the
-// name chooses the decoder, the picture goes onto the surface and its
-// colours into the hardware palette, and the colour map is computed against
-// the editor's palette. Input: one byte giving the length of the name (up
+// PNG signature or else the name chooses the decoder, the picture goes onto
+// the surface and its colours into the hardware palette, and the colour map
+// is computed against the editor's palette. Input: one byte giving the length of the name (up
 // to 63), the name, then the file's bytes. Each input gets a fresh editor.
 //
 // Whatever the bytes, the surface must show exactly the picture kept, the
@@ -34,11 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ed->palette.rgb[i] = static_cast<uint8_t>((i * 37 + i / 3 * 11) % 64);
     }
 
-    std::optional<Picture> picture = decode_picture(name, bytes);
-    if (picture_kind(name) == PictureKind::none && picture) {
-        std::abort();
-    }
-    const bool shown = show_picture(*ed, std::move(picture));
+    const bool shown = show_picture(*ed, decode_picture(name, bytes, ed->palette.rgb));
 
     const Picture& kept = ed->import.picture;
     if (kept.shown_width < 0 || kept.shown_width > k_surface_columns || kept.shown_height < 0 ||
@@ -58,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::array<uint8_t, 768> hardware{};
     ed->vga.read_palette(hardware.data());
-    if (hardware != ed->import.picture_palette || ed->import.colour_map[255] != 255) {
+    if (hardware != ed->import.picture_palette ||
+        (!kept.palette_indices && ed->import.colour_map[255] != 255)) {
         std::abort();
     }
     return 0;

@@ -1,13 +1,11 @@
 #pragma once
 
-// The files beside the archives for scenario tests, and the status line read
-// back from a screenshot of the real executable.
+// A font for scenario tests, and the status line read back from a
+// screenshot of the real executable.
 //
-// art_palette() is a palette.dm1 whose interface colours come out as
-// background 1, text 2, status text 3, status background 5 and directory 6
-// (every other entry white, far from every role), with an identity shade
-// table. art_font_tables() is a tables.dm1 whose glyph rows all differ, so
-// that every text shows as its own pixels.
+// art_font_tables() is a tables.dm1 whose glyph rows all differ, so that
+// every text shows as its own pixels; with test::interface_palette() the
+// status line's text is colour 3 on colour 5.
 
 #include "platform/headless_platform.h"
 #include "screen/display.h"
@@ -24,38 +22,6 @@ namespace test {
 
 constexpr uint8_t k_art_status_text       = 3;
 constexpr uint8_t k_art_status_background = 5;
-
-inline std::vector<uint8_t> art_palette() {
-    Bytes b;
-    for (int c = 0; c < 256; ++c) {
-        switch (c) {
-            case 1:
-                b.u8(0).u8(0).u8(0);
-                break;
-            case 2:
-                b.u8(48).u8(48).u8(48);
-                break;
-            case 3:
-                b.u8(48).u8(48).u8(50);
-                break;
-            case 5:
-                b.u8(32).u8(16).u8(12);
-                break;
-            case 6:
-                b.u8(32).u8(63).u8(32);
-                break;
-            default:
-                b.u8(63).u8(63).u8(63);
-                break;
-        }
-    }
-    for (int s = 0; s < 32; ++s) {
-        for (int c = 0; c < 256; ++c) {
-            b.u8(static_cast<uint8_t>(c));
-        }
-    }
-    return b.data;
-}
 
 // The font at byte 5376 of a 6400-byte file.
 inline std::array<uint8_t, 1024> art_font() {

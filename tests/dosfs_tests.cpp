@@ -906,5 +906,51 @@ TEST(DosfsReplace, OnlyRegularFilesAreTakenForTemporaryFiles) {
     }
 }
 
+// Several files changed together: each prepared first, then put in place.
+TEST(DosfsReplace, APreparedReplacementChangesNothingUntilPutInPlace) {
+    TempDir dir;
+    test::write_text(dir / "A.ART", "old a");
+    test::write_text(dir / "B.ART", "old b");
+    Dosfs dosfs(dir.str());
+    const auto before = entries_of(dir.path());
+
+    auto a = dosfs.prepare_replacement("a.art", bytes_of("new a"));
+    auto b = dosfs.prepare_replacement("b.art", bytes_of("new b"));
+    auto c = dosfs.prepare_replacement("c.art", bytes_of("new c"));
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(text_of(dir / "A.ART"), "old a");
+    EXPECT_EQ(text_of(dir / "B.ART"), "old b");
+    EXPECT_EQ(entries_of(dir.path()).size(), before.size() + 3);
+
+    EXPECT_TRUE(a->put_in_place());
+    EXPECT_FALSE(a->put_in_place());
+    b->discard();
+    EXPECT_FALSE(b->put_in_place());
+    c.reset();
+    EXPECT_EQ(text_of(dir / "A.ART"), "new a");
+    EXPECT_EQ(text_of(dir / "B.ART"), "old b");
+    EXPECT_EQ(entries_of(dir.path()), before);
+
+    // A refused file prepares nothing.
+    fs::create_directory(dir / "D.ART");
+    EXPECT_FALSE(dosfs.prepare_replacement("d.art", bytes_of("x")));
+    EXPECT_EQ(entries_of(dir / "D.ART"), std::vector<std::string>{});
+}
+
+// A prepared replacement holds its temporary file until it is put in place:
+// another save of the same file meanwhile leaves it alone.
+TEST(DosfsReplace, APreparedReplacementIsNotTakenForStale) {
+    TempDir dir;
+    test::write_text(dir / "MAP1.MAP", "old");
+    Dosfs dosfs(dir.str());
+    auto prepared = dosfs.prepare_replacement("map1.map", bytes_of("prepared"));
+    ASSERT_TRUE(prepared);
+    EXPECT_TRUE(dosfs.replace_file("map1.map", bytes_of("other")));
+    EXPECT_EQ(entries_of(dir.path()).size(), 2u);
+    EXPECT_TRUE(prepared->put_in_place());
+    EXPECT_EQ(text_of(dir / "MAP1.MAP"), "prepared");
+    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"MAP1.MAP"});
+}
+
 } // namespace
 } // namespace tessery

@@ -224,6 +224,24 @@ TEST_F(FileSelectorTest, ListsDirectoriesAndPicturesByNameInTheirColours) {
     EXPECT_EQ(ed.fs.current(), pics.string());
 }
 
+TEST_F(FileSelectorTest, ListsPngPicturesWhateverTheCaseOfTheirNames) {
+    // Beside the other kinds, sorted among them; names that only hold
+    // "png" elsewhere are not pictures.
+    const fs::path shots = dir / "shots";
+    fs::create_directories(shots);
+    for (const char* name : {"d.png", "B.PNG", "c.Png", "A.GIF", "E.PNG.TXT", "FPNG", "G.PN"}) {
+        test::write_file(shots / name, {5});
+    }
+    ed.import.picture_directory = shots.string();
+    arrow(key::k_down);
+    arrow(key::k_down);
+    keys({key::k_enter});
+    EXPECT_EQ(tessery::file_selector(ed), 2);
+    const std::vector<std::pair<std::string, bool>> want = {
+        {"..", true}, {"A.GIF", false}, {"B.PNG", false}, {"c.Png", false}, {"d.png", false}};
+    EXPECT_EQ(entries(ed), want);
+}
+
 TEST_F(FileSelectorTest, DrawsAtTheTopLeftOfTheScrolledView) {
     tessery::graphics_setup(ed);
     tessery::split_screen_setup(ed);

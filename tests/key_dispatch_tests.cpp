@@ -38,6 +38,9 @@ TEST(KeyDispatch, WhatEachCommandDoesWithItsKey) {
         {"M", {false, 'M'}, {}, KeyUse::passed},
         {"F", {false, 'F'}, {}, KeyUse::passed},
         {"Tab", {false, key::k_tab}, {}, KeyUse::passed},
+        {"+", {false, '+'}, {}, KeyUse::passed},
+        {"-", {false, '-'}, {}, KeyUse::passed},
+        {"a on a tile without animation", {false, 'a'}, {}, KeyUse::passed},
         {"an ordinary key of no command", {false, 'z'}, {}, KeyUse::passed},
         // The prompts consume their key, the one that ended them included.
         {"R", {false, 'R'}, {27}, KeyUse::consumed},
@@ -47,6 +50,10 @@ TEST(KeyDispatch, WhatEachCommandDoesWithItsKey) {
         {"G", {false, 'G'}, {'\r'}, KeyUse::consumed},
         {"o", {false, 'o'}, {}, KeyUse::consumed},
         {"O", {false, 'O'}, {}, KeyUse::consumed},
+        {"`", {false, '`'}, {27}, KeyUse::consumed},
+        {"~", {false, '~'}, {'x', '~'}, KeyUse::consumed},
+        {"n", {false, 'n'}, {27}, KeyUse::consumed},
+        {"N", {false, 'N'}, {'x', '\r'}, KeyUse::consumed},
         {"Esc", {false, key::k_esc}, {}, KeyUse::finished},
     };
     for (const Case& c : cases) {

@@ -328,4 +328,100 @@ inline void expect_pixels(const tessery::Picture& picture,
     }
 }
 
+// GIF files that the decoder refuses, each with what is wrong with it: the
+// codec's tests and the picture loading's share them.
+struct RefusedFile {
+    const char* what;
+    std::function<std::vector<uint8_t>()> bytes;
+};
+
+inline std::vector<RefusedFile> refused_gifs() {
+    auto pixels = gif_pixels(4, 4, 4);
+    auto good   = [=] {
+        Gif g;
+        g.width         = 4;
+        g.height        = 4;
+        g.global        = gif_table(4, 0);
+        g.min_code_size = 2;
+        g.data          = lzw_encode(pixels, 2, true).bytes;
+        return g;
+    };
+    return {
+        {"not GIF",
+         [=] {
+             auto b = good().bytes();
+             b[0]   = 'J';
+             return b;
+         }},
+        {"aspect byte set",
+         [=] {
+             auto g   = good();
+             g.aspect = 49;
+             return g.bytes();
+         }},
+        {"minimum code size 0",
+         [=] {
+             auto g          = good();
+             g.min_code_size = 0;
+             return g.bytes();
+         }},
+        {"minimum code size 9",
+         [=] {
+             auto g          = good();
+             g.min_code_size = 9;
+             return g.bytes();
+         }},
+        {"minimum code size 12",
+         [=] {
+             auto g          = good();
+             g.min_code_size = 12;
+             return g.bytes();
+         }},
+        {"trailer before any image",
+         [=] {
+             auto g       = good();
+             g.extensions = {comment_extension(), {0x3B}};
+             return g.bytes();
+         }},
+        {"ends in an extension",
+         [=] {
+             auto b = good().bytes();
+             b.resize(13 + 12);
+             return Bytes().append(b).u8(0x21).u8(0xFE).u8(9).text("abc").data;
+         }},
+        {"ends in the screen descriptor",
+         [=] {
+             auto b = good().bytes();
+             b.resize(12);
+             return b;
+         }},
+        {"ends in the global table",
+         [=] {
+             auto b = good().bytes();
+             b.resize(13 + 11);
+             return b;
+         }},
+        {"ends in the image descriptor",
+         [=] {
+             auto b = good().bytes();
+             b.resize(13 + 12 + 1 + 8);
+             return b;
+         }},
+        {"ends in the local table",
+         [=] {
+             auto g  = good();
+             g.local = gif_table(4, 1);
+             auto b  = g.bytes();
+             b.resize(13 + 12 + 10 + 11);
+             return b;
+         }},
+        {"ends before the minimum code size",
+         [=] {
+             auto b = good().bytes();
+             b.resize(13 + 12 + 10);
+             return b;
+         }},
+    };
+}
+
 } // namespace picture_files

@@ -9,6 +9,7 @@
 #include "import/picture.h"
 #include "picture_files.h"
 #include "platform/headless_platform.h"
+#include "png_files.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -249,71 +250,7 @@ TEST_F(PictureTest, GifWiderThanTheSurfaceDrawsOnlyItsFirst1024Columns) {
 
 TEST_F(PictureTest, GifsThatAreRefused) {
     // Nothing is drawn, the hardware palette and the picture size stay.
-    auto pixels = gif_pixels(4, 4, 4);
-    auto good   = [&] {
-        Gif g;
-        g.width         = 4;
-        g.height        = 4;
-        g.global        = gif_table(4, 0);
-        g.min_code_size = 2;
-        g.data          = lzw_encode(pixels, 2, true).bytes;
-        return g;
-    };
-    struct Case {
-        const char* what;
-        std::function<std::vector<uint8_t>()> bytes;
-    };
-    const Case cases[] = {
-        {"not GIF",
-         [&] {
-             auto b = good().bytes();
-             b[0]   = 'J';
-             return b;
-         }},
-        {"aspect byte set",
-         [&] {
-             auto g   = good();
-             g.aspect = 49;
-             return g.bytes();
-         }},
-        {"minimum code size 0",
-         [&] {
-             auto g          = good();
-             g.min_code_size = 0;
-             return g.bytes();
-         }},
-        {"minimum code size 9",
-         [&] {
-             auto g          = good();
-             g.min_code_size = 9;
-             return g.bytes();
-         }},
-        {"minimum code size 12",
-         [&] {
-             auto g          = good();
-             g.min_code_size = 12;
-             return g.bytes();
-         }},
-        {"trailer before any image",
-         [&] {
-             auto g       = good();
-             g.extensions = {comment_extension(), {0x3B}};
-             return g.bytes();
-         }},
-        {"ends in an extension",
-         [&] {
-             auto b = good().bytes();
-             b.resize(13 + 12);
-             return Bytes().append(b).u8(0x21).u8(0xFE).u8(9).text("abc").data;
-         }},
-        {"ends in the screen descriptor",
-         [&] {
-             auto b = good().bytes();
-             b.resize(12);
-             return b;
-         }},
-    };
-    for (const Case& c : cases) {
+    for (const RefusedFile& c : refused_gifs()) {
         SCOPED_TRACE(c.what);
         for (int p = 0; p < 4; ++p) {
             std::fill_n(ed.vga.plane(p), tessery::Vga::k_plane_bytes, uint8_t{0x77});
@@ -551,6 +488,139 @@ TEST_F(PictureTest, PicturesWrittenByImageMagickDecodePixelForPixel) {
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// ---------------------------------------------------------------- PNG
+
+// PNG files written by ImageMagick (png_files.h) through the disk and the
+// surface. The decoder's details are in png_tests.cpp.
+class PngPictureTest : public PictureTest {
+  protected:
+    void SetUp() override {
+        if (!png_files::have_convert()) {
+            GTEST_SKIP() << "ImageMagick is not installed";
+        }
+        PictureTest::SetUp();
+    }
+
+    // A 4-bit indexed PNG of 16 colours whose six top bits all differ.
+    std::vector<uint8_t> indexed_png() {
+        const png_files::Raster source(13, 11, 3, 255, [](int x, int y) {
+            const auto c = Source::colour((x * 5 + y * 3) % 16 * 9);
+            return png_files::Raster::Samples{c[0], c[1], c[2], 0};
+        });
+        return png_files::encode(
+            dir.path(), source,
+            "-define png:exclude-chunk=bKGD -define png:bit-depth=4 -define png:color-type=3 PNG:");
+    }
+};
+
+TEST_F(PngPictureTest, PngIsReadAsPngWhateverItsName) {
+    // "p" means PCX and "b" BMP, "g" GIF (whose name would get ".gif"
+    // appended), and other letters or none mean no picture: the signature
+    // decides first, and the name stays as it was.
+    const std::vector<uint8_t> png = indexed_png();
+    const png_files::Chunks chunks = png_files::chunks_of(png);
+    ASSERT_EQ(chunks.plte.size(), 16u);
+    std::vector<uint8_t> plte;
+    for (const auto& entry : chunks.plte) {
+        plte.insert(plte.end(), entry.begin(), entry.end());
+    }
+    for (const char* name :
+         {"wall.png", "WALL.PNG", "wall.pcx", "wall.bmp", "frame.g", "title.xyz", "plain"}) {
+        SCOPED_TRACE(name);
+        ed.vga.load_palette(before.data());
+        std::string n = name;
+        test::write_file(dir / n, png);
+        ASSERT_TRUE(tessery::load_picture(ed, n));
+        EXPECT_EQ(n, name);
+        expect_size(13, 11);
+        EXPECT_TRUE(ed.import.picture.complete);
+        EXPECT_EQ(dac_of(ed), dac_after(before, plte));
+        Palette dac = dac_of(ed);
+        expect_surface([&](int x, int y) {
+            if (x >= 13 || y >= 11) {
+                return 0;
+            }
+            // The index whose colour is the source pixel's.
+            const auto want = Source::colour((x * 5 + y * 3) % 16 * 9);
+            for (int k = 0; k < 16; ++k) {
+                if (dac[3 * k] == want[0] >> 2 && dac[3 * k + 1] == want[1] >> 2 &&
+                    dac[3 * k + 2] == want[2] >> 2) {
+                    return k;
+                }
+            }
+            return -1;
+        });
+    }
+}
+
+TEST_F(PngPictureTest, PngNameWithoutTheSignatureIsNoPicture) {
+    // A PCX under a ".png" name is taken for a damaged PNG, not read as the
+    // "p" would have it; other names with "p" still read it as PCX.
+    const std::vector<uint8_t> pcx = pcx_header(1, 1, 0, 0).u8(0x2A).data;
+    for (const char* name : {"shot.png", "SHOT.Png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(load(name, pcx));
+        expect_size(77, 55);
+        expect_surface([](int, int) { return 0; });
+    }
+    for (const char* name : {"shot.pn", "shot.pngx", "shot.png.pcx"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(load(name, pcx));
+        EXPECT_EQ(surface_at(ed, 0, 0), 0x2A);
+    }
+}
+
+TEST_F(PngPictureTest, TruecolourPngIsDrawnInThePalettesOwnIndices) {
+    // The editor's palette repeats entries 1 to 7 at 248 to 254: searching
+    // the palette for its own colours would map those to 1 to 7, yet the
+    // map is the identity, so a grab copies the matched indices unchanged,
+    // and the picture's palette is the editor's.
+    const auto editor = png_files::matching_palette();
+    ed.palette.rgb    = editor;
+    auto component    = [](int x, int y, int i) { return (x * 29 + y * 53 + i * 97) % 256; };
+    const png_files::Raster source(31, 7, 4, 255, [&](int x, int y) {
+        return png_files::Raster::Samples{
+            static_cast<uint16_t>(component(x, y, 0)), static_cast<uint16_t>(component(x, y, 1)),
+            static_cast<uint16_t>(component(x, y, 2)), static_cast<uint16_t>(x == 3 ? 0 : 255)};
+    });
+    std::vector<uint8_t> png = png_files::encode(dir.path(), source, "PNG32:");
+    ASSERT_EQ(png_files::chunks_of(png).colour_type, 6);
+    ASSERT_TRUE(load("photo.png", png));
+    EXPECT_TRUE(ed.import.picture.palette_indices);
+    for (int c = 0; c < 256; ++c) {
+        EXPECT_EQ(ed.import.colour_map[c], c) << "colour " << c;
+    }
+    EXPECT_EQ(dac_of(ed), editor);
+    EXPECT_EQ(ed.import.picture_palette, editor);
+    expect_surface([&](int x, int y) {
+        if (x >= 31 || y >= 7) {
+            return 0;
+        }
+        if (x == 3) {
+            return 255;
+        }
+        return png_files::nearest_in(editor, component(x, y, 0) >> 2, component(x, y, 1) >> 2,
+                                     component(x, y, 2) >> 2);
+    });
+
+    // An indexed picture loaded next is mapped through its colours again.
+    ASSERT_TRUE(load("wall.pcx", indexed_png()));
+    EXPECT_FALSE(ed.import.picture.palette_indices);
+    std::array<uint8_t, 256> map{};
+    tessery::compute_colour_map(editor.data(), ed.import.picture_palette.data(), map.data());
+    EXPECT_EQ(ed.import.colour_map, map);
+}
+
+TEST_F(PngPictureTest, CutPngLoadsWhatCameBeforeTheCut) {
+    std::vector<uint8_t> png  = indexed_png();
+    const png_files::Chunks c = png_files::chunks_of(png);
+    png.resize(c.first_idat + 8 + 4);
+    ASSERT_TRUE(load("cut.png", png));
+    expect_size(13, 11);
+    EXPECT_FALSE(ed.import.picture.complete);
+    expect_surface([](int, int) { return 0; });
 }
 
 // ---------------------------------------------------------------- colour map

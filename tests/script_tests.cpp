@@ -48,6 +48,13 @@ struct Scripted {
         }
         return codes;
     }
+    // Channel 0 of the interval timer at the animation preview's divisor of
+    // 9942, about 120.01 interrupts a second.
+    void program_preview_tick() {
+        p.port_out(0x43, 0x36);
+        p.port_out(0x40, 0xD6);
+        p.port_out(0x40, 0x26);
+    }
     // Polls that report no key before one reports a key.
     int polls_until_key() {
         int polls = 0;
@@ -413,6 +420,7 @@ TEST(ScriptWait, RetraceWaitsMoveTheClockToTheNextFrameBoundary) {
 TEST(ScriptWait, ABlockingReadLetsTheRestOfTheWaitPass) {
     {
         Scripted run("wait:120 \"k\"");
+        run.program_preview_tick();
         for (int i = 0; i < 10; ++i) {
             EXPECT_FALSE(run.p.key_waiting());
         }
@@ -421,6 +429,7 @@ TEST(ScriptWait, ABlockingReadLetsTheRestOfTheWaitPass) {
     }
     {
         Scripted run("wait:240 \"k\"");
+        run.program_preview_tick();
         EXPECT_EQ(run.p.read_key(), 'k');
         EXPECT_EQ(run.p.timer_ticks(), 240u);
     }
@@ -428,7 +437,7 @@ TEST(ScriptWait, ABlockingReadLetsTheRestOfTheWaitPass) {
 
 // ---------------------------------------------------------------- clock
 
-TEST(ScriptClock, TimerTicksAreElapsedSecondsTimes1193182Over9942) {
+TEST(ScriptClock, PreviewTicksAreElapsedSecondsTimes1193182Over9942) {
     struct Case {
         int retraces;
         uint32_t ticks;
@@ -437,6 +446,7 @@ TEST(ScriptClock, TimerTicksAreElapsedSecondsTimes1193182Over9942) {
                           {70, 120}, {583, 999}, {584, 1001}, {7000, 12001}};
     for (const Case& c : cases) {
         Scripted run("");
+        run.program_preview_tick();
         for (int i = 0; i < c.retraces; ++i) {
             run.p.wait_retrace();
         }
@@ -444,10 +454,34 @@ TEST(ScriptClock, TimerTicksAreElapsedSecondsTimes1193182Over9942) {
     }
 }
 
+TEST(ScriptClock, TicksFollowTheProgrammingOfChannelZero) {
+    Scripted run("");
+    for (int i = 0; i < 7000; ++i) {
+        run.p.wait_retrace();
+    }
+    // 100 s at the BIOS's 18.2 a second.
+    EXPECT_EQ(run.p.timer_ticks(), 1820u);
+    run.program_preview_tick();
+    for (int i = 0; i < 70; ++i) {
+        run.p.wait_retrace();
+    }
+    EXPECT_EQ(run.p.timer_ticks(), 1820u + 120u);
+    EXPECT_EQ(run.p.timer().divisor(), 9942u);
+    // The preview's end puts 65535 back.
+    run.p.port_out(0x43, 0x36);
+    run.p.port_out(0x40, 0xFF);
+    run.p.port_out(0x40, 0xFF);
+    for (int i = 0; i < 7000; ++i) {
+        run.p.wait_retrace();
+    }
+    EXPECT_EQ(run.p.timer_ticks(), 1820u + 120u + 1820u);
+}
+
 TEST(ScriptClock, EachPollWithoutAKeyIsOneMillisecond) {
     // Whether a wait or an unread mouse report holds the key back.
     for (std::string_view script : {"wait:120 \"k\"", "mouse:0,0 \"k\""}) {
         Scripted run(script);
+        run.program_preview_tick();
         for (int i = 0; i < 8; ++i) {
             EXPECT_FALSE(run.p.key_waiting());
         }
@@ -456,6 +490,7 @@ TEST(ScriptClock, EachPollWithoutAKeyIsOneMillisecond) {
         EXPECT_EQ(run.p.timer_ticks(), 1u) << script; // 9 ms: 1.08 ticks
     }
     Scripted run("\"k\"");
+    run.program_preview_tick();
     for (int i = 0; i < 10; ++i) {
         EXPECT_TRUE(run.p.key_waiting());
     }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <thread>
 
 #include <sys/wait.h>
@@ -167,6 +168,32 @@ TEST(SignalEnding, AStoredChangeIsWrittenAndAnUnstoredOneKeptAsACapture) {
                   "capt0000.pcx in " +
                   home + ", the tile itself is as last stored\n" +
                   "tessery: wrote tiles000.art in " + home + "\n");
+}
+
+TEST(SignalEnding, ARenamedTileWritesTheNamesHeaderAndSaysSo) {
+    Art art;
+    art.platform.push_key(' ');
+    art.platform.push_text("nWALL\r");
+    art.platform.push_end_signal(SIGTERM);
+    EXPECT_EQ(art.run(), SIGTERM);
+    const auto header = art.read("names.h");
+    EXPECT_EQ(std::string(header.begin(), header.end()),
+              "//Be careful when changing this file - it is parsed by Tessery and Vantor.\r\n"
+              "#define WALL 0\r\n");
+    EXPECT_EQ(art.platform.messages(), first_line("a termination signal (SIGTERM)") +
+                                           "tessery: wrote names.h in " + art.dir.str() + "\n");
+}
+
+TEST(SignalEnding, ANamesHeaderThatCannotBeWrittenIsSaidToBeLost) {
+    Art art;
+    std::filesystem::create_directory(art.dir / "names.h");
+    art.platform.push_key(' ');
+    art.platform.push_text("nWALL\r");
+    art.platform.push_end_signal(SIGTERM);
+    EXPECT_EQ(art.run(), SIGTERM);
+    EXPECT_EQ(art.platform.messages(), first_line("a termination signal (SIGTERM)") +
+                                           "tessery: could not write names.h in " + art.dir.str() +
+                                           ": the names are lost\n");
 }
 
 TEST(SignalEnding, AQuestionLeftUnansweredKeepsThePaintingAsACapture) {

@@ -22,52 +22,6 @@ using test::Bytes;
 
 namespace {
 
-// A palette whose interface colours are easy to tell apart: background 1,
-// text 2, status text 3, status background 5, everything else white.
-std::vector<uint8_t> interface_palette() {
-    Bytes b;
-    for (int c = 0; c < 256; ++c) {
-        switch (c) {
-            case 1:
-                b.u8(0).u8(0).u8(0);
-                break;
-            case 2:
-                b.u8(48).u8(48).u8(48);
-                break;
-            case 3:
-                b.u8(48).u8(48).u8(50);
-                break;
-            case 5:
-                b.u8(32).u8(16).u8(12);
-                break;
-            case 6:
-                b.u8(32).u8(63).u8(32);
-                break;
-            default:
-                b.u8(63).u8(63).u8(63);
-                break;
-        }
-    }
-    for (int s = 0; s < 32; ++s) {
-        for (int c = 0; c < 256; ++c) {
-            b.u8(static_cast<uint8_t>(c));
-        }
-    }
-    return b.data;
-}
-
-// tables.dm1 with every glyph but the space a solid block, so that any
-// text shows as foreground.
-std::vector<uint8_t> block_font_tables() {
-    std::vector<uint8_t> tables(6400, 0);
-    for (int c = 33; c < 128; ++c) {
-        for (int row = 0; row < 8; ++row) {
-            tables[5376 + 8 * c + row] = 0xFF;
-        }
-    }
-    return tables;
-}
-
 // How many pixels of the status line (display rows 8 to 15, columns 0 to
 // 223, shown on scan lines 384 to 399) have the colour.
 int status_pixels(const test::Shot& shot, uint8_t colour) {
@@ -90,8 +44,8 @@ TEST(StartUp, NoticeThenQuitInAnEmptyDirectoryWritesNothing) {
 
 TEST(StartUp, QuitQuestionIgnoresOtherKeysAndGoesOn) {
     test::TempDir dir;
-    test::write_file(dir / "palette.dm1", interface_palette());
-    test::write_file(dir / "tables.dm1", block_font_tables());
+    test::write_file(dir / "palette.dm1", test::interface_palette());
+    test::write_file(dir / "tables.dm1", test::block_font_tables());
     auto r =
         test::run_script(dir.path(), "Space Esc shot:asked \"x\" Alt-2 shot:still \"n\" shot:after "
                                      "Esc Esc shot:again Esc \"Y\"");
@@ -132,7 +86,7 @@ TEST(StartUp, ExhaustedScriptSavesNothing) {
 
 TEST(StartUp, ReadsThePaletteAndTileZero) {
     test::EditorFixture f;
-    test::write_file(f.dir / "palette.dm1", interface_palette());
+    test::write_file(f.dir / "palette.dm1", test::interface_palette());
     auto archive = test::archive_bytes(0, 1, 1, {{0, {3, 2, 0, std::vector<uint8_t>(6, 7)}}});
     test::write_file(f.dir / "tiles000.art", archive);
     f.platform.push_key(' ');
@@ -205,8 +159,8 @@ namespace {
 
 TEST(StartUp, DamagedArchiveIsReportedOnTheEditScreen) {
     test::TempDir dir;
-    test::write_file(dir / "palette.dm1", interface_palette());
-    test::write_file(dir / "tables.dm1", block_font_tables());
+    test::write_file(dir / "palette.dm1", test::interface_palette());
+    test::write_file(dir / "tables.dm1", test::block_font_tables());
     // Tile 0 is 2 by 2 but the pixel area holds one byte.
     const auto archive = test::archive_bytes(0, 1, 1, {{0, {2, 2, 0, {9}}}});
     test::write_file(dir / "tiles000.art", archive);
@@ -222,8 +176,8 @@ TEST(StartUp, DamagedArchiveIsReportedOnTheEditScreen) {
 
 TEST(Shutdown, FailedSaveGoesBackToEditingOnce) {
     test::TempDir dir;
-    test::write_file(dir / "palette.dm1", interface_palette());
-    test::write_file(dir / "tables.dm1", block_font_tables());
+    test::write_file(dir / "palette.dm1", test::interface_palette());
+    test::write_file(dir / "tables.dm1", test::block_font_tables());
     // A directory where the archive would go: the scan finds no archive and
     // the save cannot replace it.
     std::filesystem::create_directory(dir / "tiles000.art");
@@ -244,7 +198,7 @@ uint8_t widened(uint8_t v) {
 }
 
 TEST(StartUp, ADamagedPaletteOrFontFallsBackAndIsSaid) {
-    const std::vector<uint8_t> palette = test::art_palette();
+    const std::vector<uint8_t> palette = test::interface_palette();
     const std::vector<uint8_t> font    = test::art_font_tables();
     const std::vector<uint8_t> all_ff(8960, 0xFF);
     const std::vector<uint8_t> short_palette(palette.begin(), palette.begin() + 300);

@@ -215,4 +215,46 @@ std::string missing_art_report(const std::string& directory, std::string_view ar
            "(it is built beside tessery; make run starts the editor on one)\n";
 }
 
+std::vector<uint8_t> interface_palette() {
+    Bytes b;
+    for (int c = 0; c < 256; ++c) {
+        switch (c) {
+            case 1:
+                b.u8(0).u8(0).u8(0);
+                break;
+            case 2:
+                b.u8(48).u8(48).u8(48);
+                break;
+            case 3:
+                b.u8(48).u8(48).u8(50);
+                break;
+            case 5:
+                b.u8(32).u8(16).u8(12);
+                break;
+            case 6:
+                b.u8(32).u8(63).u8(32);
+                break;
+            default:
+                b.u8(63).u8(63).u8(63);
+                break;
+        }
+    }
+    for (int s = 0; s < 32; ++s) {
+        for (int c = 0; c < 256; ++c) {
+            b.u8(static_cast<uint8_t>(c));
+        }
+    }
+    return b.data;
+}
+
+std::vector<uint8_t> block_font_tables() {
+    std::vector<uint8_t> tables(6400, 0);
+    for (int c = 33; c < 128; ++c) {
+        for (int row = 0; row < 8; ++row) {
+            tables[5376 + 8 * c + row] = 0xFF;
+        }
+    }
+    return tables;
+}
+
 } // namespace test

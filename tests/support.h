@@ -80,4 +80,13 @@ void make_demo_art(const fs::path& directory);
 std::string missing_art_report(const std::string& directory,
                                std::string_view archive = "tiles000.art");
 
+// palette.dm1 whose interface colours are easy to tell apart: background 1,
+// text 2, status text 3, status background 5, directory 6, every other
+// colour white; each shade table row maps every colour to itself.
+std::vector<uint8_t> interface_palette();
+
+// tables.dm1 with every glyph but the space a solid block, so that any text
+// shows as foreground.
+std::vector<uint8_t> block_font_tables();
+
 } // namespace test

@@ -858,7 +858,7 @@ TEST(ArchivePool, MovingIntoAnArchiveThatDoesNotFitIsRefused) {
 // Shots of the edit view: the art set's palette and font beside the
 // archives, so that the status line can be read back.
 void write_art_set(const std::filesystem::path& dir) {
-    test::write_file(dir / "palette.dm1", test::art_palette());
+    test::write_file(dir / "palette.dm1", test::interface_palette());
     test::write_file(dir / "tables.dm1", test::art_font_tables());
 }
 

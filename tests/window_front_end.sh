@@ -3,11 +3,18 @@
 # probe program that reports every code it reads: the picture's 4:3 scaling
 # and letterbox, the keyboard's BIOS codes, Alt-keys, another layout and
 # its AltGr, Shift state, key repeat, closing the window, mouse capture and counts, the tick clock, the
-# speaker's tone, and an idle window costing next to no CPU.
+# speaker's tone, and an idle window costing next to no CPU. Then the editor
+# itself on the demo art: a tile named and its animation played for a
+# second at little CPU, a faster speed kept, both written at the quit.
 #
 #   window_front_end.sh TESSERY_EXE MAKE_DEMO_ART_EXE PROBE_EXE
 
+tessery=${1:?usage: window_front_end.sh TESSERY_EXE MAKE_DEMO_ART_EXE PROBE_EXE}
+make_demo_art=${2:?usage: window_front_end.sh TESSERY_EXE MAKE_DEMO_ART_EXE PROBE_EXE}
 probe=${3:?usage: window_front_end.sh TESSERY_EXE MAKE_DEMO_ART_EXE PROBE_EXE}
+# The editor runs in its art directory: the paths must not be relative.
+tessery=$(readlink -f "$tessery")
+make_demo_art=$(readlink -f "$make_demo_art")
 . "$(dirname "$0")/xvfb_session.sh"
 start_session front-end
 # (Both come with the X server, which needs them.)
@@ -340,5 +347,82 @@ xdotool key --delay 30 b Escape y
 wait_for 20 grep -qx bye "$work/muted.txt" || fail "the muted probe did not end on Esc y"
 wait $muted_pid
 [ ! -s "$work/muted.raw" ] || fail "--mute still made sound"
+
+# ---- The editor: tile 5 of the demo art (the propeller, four frames played
+# forward at speed 3) renamed from PROPELLER to SPIN, its animation played
+# for a second, made one step faster and kept with Enter; the quit saves the
+# tile and writes names.h.
+art="$work/art"
+mkdir "$art"
+"$make_demo_art" "$art" >"$work/demo-art.log" 2>&1 || fail "the demo art generator failed"
+cp "$art/names.h" "$work/names-before.h"
+cp "$art/tiles000.art" "$work/tiles000-before.art"
+(cd "$art" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$tessery") \
+    >"$work/editor-stdout.txt" 2>"$work/editor.log" &
+editor_pid=$!
+track_process $editor_pid
+window=$(find_window Tessery 30)
+[ -n "$window" ] || fail "the editor opened no window named Tessery"
+focus_window "$window"
+wait_for 30 grep -qE -- '-{78}' "$work/editor-stdout.txt" || fail "the editor showed no notice"
+screenshot notice
+xdotool key space
+settled_screen tile0 notice 30 || fail "the edit screen did not settle after the notice"
+xdotool type --delay 30 g5 && xdotool key Return
+settled_screen tile5 tile0 30 || fail "the screen did not settle on tile 5"
+xdotool key n && xdotool key --delay 30 $(printf 'BackSpace %.0s' 1 2 3 4 5 6 7 8 9) &&
+    xdotool type --delay 30 SPIN && xdotool key Return
+settled_screen named tile5 30 || fail "the screen did not settle after naming the tile"
+
+# The preview: the picture changes while it plays, and the editor waits
+# for the display between its passes instead of spinning. Nearly all it
+# costs is the window's renderer painting the 15 changes a second, in
+# software under Xvfb (a third of a core or so; the preview's own passes
+# take a few hundredths); a loop that spun would take a whole core besides.
+# Measured again up to three times, as for the idle window.
+editor_cpu() { awk '{ print $14 + $15 }' "/proc/$editor_pid/stat"; }
+xdotool key a
+screenshot_until playing 10 pictures_differ named || fail "the preview did not start"
+frames=""
+for shot in 1 2 3 4 5; do
+    screenshot "frame$shot"
+    frames="$frames $(md5sum <"$work/frame$shot.png" | cut -c1-32)"
+    sleep 0.2
+done
+[ "$(echo $frames | tr ' ' '\n' | sort -u | wc -l)" -ge 2 ] ||
+    fail "the preview showed the same picture for a second"
+for attempt in 1 2 3; do
+    before=$(editor_cpu)
+    sleep 2
+    used=$(($(editor_cpu) - before))
+    note "preview CPU: $used ticks in 2 s at $hz a second"
+    [ $((used * 100)) -le $((2 * hz * 75)) ] && break
+    [ $attempt -lt 3 ] || fail "playing the preview for 2 s the editor used $used of $((2 * hz)) CPU ticks"
+done
+xdotool type --delay 30 + && xdotool key Return
+settled_screen previewed frame5 30 || fail "the screen did not settle after the preview"
+kill -0 $editor_pid 2>/dev/null || fail "the editor ended during the preview"
+
+# Esc, y to quit, y to save the tile (the speed marked it changed).
+xdotool key Escape
+sleep 0.5
+xdotool key y
+sleep 0.5
+xdotool key y
+wait_for 30 eval "! kill -0 $editor_pid 2>/dev/null" || fail "the editor did not end after Esc y y"
+wait $editor_pid
+status=$?
+[ $status -eq 0 ] || fail "the editor ended with status $status"
+sed 's/^#define PROPELLER 5\r$/#define SPIN 5\r/' "$work/names-before.h" >"$work/names-expected.h"
+cmp "$work/names-expected.h" "$art/names.h" ||
+    fail "names.h is not the demo's with tile 5 named SPIN: $(diff "$work/names-expected.h" "$art/names.h" | head -5)"
+# Tile 5's attribute word is at 16 + 4 * 256 + 4 * 5 in tiles000.art (tiles
+# 0 to 255); its speed, in the top byte, went from 3 to 2. Nothing else
+# changed but the tile count word (bytes 5 to 8 counted from 1), which counts
+# only the archives loaded in this run.
+changes=$(cmp -l "$work/tiles000-before.art" "$art/tiles000.art" |
+    awk '$1 < 5 || $1 > 8 { print $1, $2, $3 }')
+[ "$changes" = "1064 3 2" ] ||
+    fail "tiles000.art changed other than tile 5's speed: $(echo "$changes" | head -5)"
 
 note "passed"

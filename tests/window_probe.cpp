@@ -20,7 +20,9 @@
 // for a key 70 times, after r it makes 35 passes of a poll and two retrace
 // waits (the browser's idle pass), and reports "polled N" or "paced N", the
 // ticks they took (a key typed meanwhile ends them early). Esc followed by y
-// ends it with "bye" and status 0.
+// ends it with "bye" and status 0. Channel 0 of the interval timer is
+// programmed at the start as the animation preview programs it (divisor
+// 9942), so the ticks come about 120 a second.
 //
 // The picture, 320 by 200 (rows shown twice), in colours of its own:
 //   a border of colour 1 (white) around the whole screen,
@@ -225,6 +227,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tessery-window-probe: %s\n", error.c_str());
         return 1;
     }
+    platform->port_out(0x43, 0x36);
+    platform->port_out(0x40, 0xD6);
+    platform->port_out(0x40, 0x26);
     Vga vga;
     show_picture(vga);
     platform->attach_display(vga);

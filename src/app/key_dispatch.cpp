@@ -1,11 +1,14 @@
 #include "app/key_dispatch.h"
 
+#include "app/animation.h"
 #include "app/navigation.h"
+#include "archive/names_header.h"
 #include "edit/flood_fill.h"
 #include "edit/pixel_commands.h"
 #include "edit/region.h"
 #include "edit/shade_filters.h"
 #include "edit/size_commands.h"
+#include "import/capture_list.h"
 #include "import/tile_capture.h"
 #include "platform/keys.h"
 
@@ -33,6 +36,7 @@ constexpr KeyCommand k_table[] = {
     {"PgDn",   extended_keys({key::k_pgdn}),   next_tile},
     {"Delete", extended_keys({key::k_delete}), empty_tile},
     {"Alt-2",  extended_keys({key::k_alt_2}),  make_tile_32},
+    {"Alt-U",  extended_keys({key::k_alt_u}),  re_grab_command},
     {"F12",    extended_keys({key::k_f12}),    capture_command},
     // Ordinary keys.
     {"b, B",   ordinary_keys({'b', 'B'}),      capture_command},
@@ -66,9 +70,15 @@ constexpr KeyCommand k_table[] = {
     {"*",      ordinary_keys({'*'}),           double_copied_region},
     {"F, f",   ordinary_keys({'F', 'f'}),      flood_fill},
     {"Tab",    ordinary_keys({key::k_tab}),    pick_colour},
+    {"+",      ordinary_keys({'+'}),           one_frame_more},
+    {"-",      ordinary_keys({'-'}),           one_frame_less},
     {"s, S",   ordinary_keys({'s', 'S'}),      set_tile_size},
     {"g, G",   ordinary_keys({'g', 'G'}),      go_to_tile},
     {"o, O",   ordinary_keys({'o', 'O'}),      trim_tile},
+    {"u, U",   ordinary_keys({'u', 'U'}),      grab_command},
+    {"a, A",   ordinary_keys({'a', 'A'}),      animation_preview},
+    {"`, ~",   ordinary_keys({'`', '~'}),      centre_offsets},
+    {"n, N",   ordinary_keys({'n', 'N'}),      name_tile},
     {"Esc",    ordinary_keys({key::k_esc}),    ask_to_quit},
 };
 // clang-format on

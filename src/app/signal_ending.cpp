@@ -139,7 +139,13 @@ void keep_work_on_end_signal(Editor& ed, int signal, bool edit_buffer_open) {
             p.write_message("could not write " + name + " in " + home + ": its changes are lost");
         }
     }
-    write_names_header(ed);
+    if (ed.names_changed) {
+        if (write_names_header(ed)) {
+            p.write_message("wrote names.h in " + home);
+        } else {
+            p.write_message("could not write names.h in " + home + ": the names are lost");
+        }
+    }
 
     if (tiles_were_moved(ed)) {
         p.write_message("tiles were moved, but the map files were not renumbered (that is "

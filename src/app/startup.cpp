@@ -191,11 +191,11 @@ void main_loop(Editor& ed) {
 bool finish_editing(Editor& ed) {
     const bool stored = store_edit_buffer(ed, ed.current_tile) == 0;
     const bool saved  = save_current_archive(ed) == 0;
-    return stored && saved;
+    const bool named  = write_names_header(ed);
+    return stored && saved && named;
 }
 
 void shut_down(Editor& ed) {
-    write_names_header(ed);
     text_mode_setup(ed);
     offer_map_renumbering(ed);
     close_capture_list(ed);

@@ -30,11 +30,10 @@ void main_loop(Editor& ed);
 // mouse poll, then the quit question after Esc. True when the quit question
 // was answered yes; the loop runs passes until then.
 bool main_loop_pass(Editor& ed);
-// Stores the edit buffer and writes the current archive as the program
-// ends; false when either failed.
+// Stores the edit buffer, writes the current archive and the names header as
+// the program ends; false when any of them failed.
 bool finish_editing(Editor& ed);
-// The rest of the shutdown: names header, text mode, map renumbering,
-// capture list.
+// The rest of the shutdown: text mode, map renumbering, capture list.
 void shut_down(Editor& ed);
 
 } // namespace tessery

@@ -1,6 +1,7 @@
 #pragma once
 
-// A decoded picture: what a BMP, PCX or GIF file puts on the picture surface.
+// A decoded picture: what a BMP, PCX, GIF or PNG file puts on the picture
+// surface.
 //
 // The picture surface is display memory seen as 1024 columns by 256 rows of
 // 8-bit colour numbers. A picture is drawn with its top-left corner at (0, 0);
@@ -22,7 +23,8 @@ constexpr int k_surface_rows    = 256;
 
 struct Picture {
     // The size the file's header gives (320 by 200 for every BMP); it may
-    // exceed the surface, up to 65535 by 65535.
+    // exceed the surface, up to 65535 by 65535 (1,000,000 by 1,000,000 for
+    // a PNG).
     int32_t width  = 0;
     int32_t height = 0;
     // The part that can be shown: at most 1024 columns, the picture's width
@@ -43,6 +45,10 @@ struct Picture {
     // the picture: its pixels, and a palette it had begun. What was decoded
     // up to the end is kept.
     bool complete = false;
+    // True when the pixels are already indices of the editor's palette and
+    // the palette above is that palette (a truecolour PNG matched to it):
+    // the colour map is then the identity.
+    bool palette_indices = false;
 
     // The colour number at (x, y) of the surface; 0 outside the shown part.
     uint8_t at(int x, int y) const {

@@ -34,8 +34,10 @@ constexpr int k_window_middle = 11;
 // mixes them by name.
 void build_file_list(Editor& ed) {
     ed.import.file_list.clear();
-    for (std::string_view pattern : {k_subdirectory_pattern, std::string_view("*.BMP"),
-                                     std::string_view("*.PCX"), std::string_view("*.GIF")}) {
+    // Patterns match without regard to case, so "*.PNG" lists "shot.png".
+    for (std::string_view pattern :
+         {k_subdirectory_pattern, std::string_view("*.BMP"), std::string_view("*.PCX"),
+          std::string_view("*.GIF"), std::string_view("*.PNG")}) {
         list_files(ed, pattern);
     }
     sort_file_list(ed);

@@ -1,8 +1,8 @@
 #pragma once
 
-// The file selector: a modal list of the subdirectories and the BMP, PCX and
-// GIF pictures of the picture directory, drawn over the edit view at the
-// top-left of the screen and driven by the arrow keys, Enter and Esc.
+// The file selector: a modal list of the subdirectories and the BMP, PCX,
+// GIF and PNG pictures of the picture directory, drawn over the edit view at
+// the top-left of the screen and driven by the arrow keys, Enter and Esc.
 
 #include "screen/editor.h"
 

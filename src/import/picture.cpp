@@ -3,6 +3,7 @@
 #include "formats/bmp.h"
 #include "formats/gif.h"
 #include "formats/pcx.h"
+#include "formats/png.h"
 
 #include <algorithm>
 #include <array>
@@ -15,12 +16,33 @@ namespace tessery {
 
 namespace {
 
+// The letter after the last '.' of the file's own name (a '.' in a directory
+// of its path does not count), upper-cased; 0 when there is none.
+char extension_letter(std::string_view name) {
+    size_t start = name.find_last_of("/\\");
+    start        = start == std::string_view::npos ? 0 : start + 1;
+    size_t dot   = name.rfind('.');
+    if (dot == std::string_view::npos || dot < start || dot + 1 >= name.size()) {
+        return 0;
+    }
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(name[dot + 1])));
+}
+
 bool contains_without_case(std::string_view text, std::string_view part) {
     auto it = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) ==
                std::tolower(static_cast<unsigned char>(b));
     });
     return it != text.end();
+}
+
+// Whether the file's own name ends in ".png", in any case.
+bool png_named(std::string_view name) {
+    size_t start = name.find_last_of("/\\");
+    start        = start == std::string_view::npos ? 0 : start + 1;
+    size_t dot   = name.rfind('.');
+    return dot != std::string_view::npos && dot >= start && name.size() - dot == 4 &&
+           contains_without_case(name.substr(dot), ".png");
 }
 
 // The whole surface cleared to colour 0 and the picture's shown part drawn
@@ -59,41 +81,32 @@ void write_hardware_palette(Vga& vga, const Picture& picture) {
 
 } // namespace
 
-PictureKind picture_kind(std::string_view name) {
-    size_t start = name.find_last_of("/\\");
-    start        = start == std::string_view::npos ? 0 : start + 1;
-    size_t dot   = name.rfind('.');
-    if (dot == std::string_view::npos || dot < start || dot + 1 >= name.size()) {
-        return PictureKind::none;
+std::optional<Picture> decode_picture(std::string_view name, std::span<const uint8_t> bytes,
+                                      std::span<const uint8_t, 768> editor_palette) {
+    // A file that begins with the PNG signature is a PNG whatever its name
+    // says ("p" has always meant PCX), so the bytes are looked at before the
+    // name. A ".png" without the signature is a damaged PNG, not a PCX.
+    if (is_png(bytes)) {
+        return decode_png(bytes, editor_palette);
     }
-    switch (std::toupper(static_cast<unsigned char>(name[dot + 1]))) {
+    if (png_named(name)) {
+        return std::nullopt;
+    }
+    switch (extension_letter(name)) {
         case 'B':
-            return PictureKind::bmp;
-        case 'P':
-            return PictureKind::pcx;
-        case 'G':
-            return PictureKind::gif;
-        default:
-            return PictureKind::none;
-    }
-}
-
-std::optional<Picture> decode_picture(std::string_view name, std::span<const uint8_t> bytes) {
-    switch (picture_kind(name)) {
-        case PictureKind::bmp:
             return decode_bmp(bytes);
-        case PictureKind::pcx:
+        case 'P':
             return decode_pcx(bytes);
-        case PictureKind::gif:
+        case 'G':
             return decode_gif(bytes);
-        case PictureKind::none:
-            break;
+        default:
+            return std::nullopt;
     }
-    return std::nullopt;
 }
 
 bool show_picture(Editor& ed, std::optional<Picture> picture) {
-    Picture& kept = ed.import.picture;
+    const bool decoded = picture.has_value();
+    Picture& kept      = ed.import.picture;
     if (picture) {
         kept = std::move(*picture);
     } else {
@@ -111,24 +124,31 @@ bool show_picture(Editor& ed, std::optional<Picture> picture) {
     ed.vga.read_palette(ed.import.picture_palette.data());
     compute_colour_map(ed.palette.rgb.data(), ed.import.picture_palette.data(),
                        ed.import.colour_map.data());
-    return picture.has_value();
+    // The pixels are the palette's own indices. The search above would give
+    // each palette colour its lowest index, which already is the index a
+    // pixel holds, but the identity says so outright and does not depend on
+    // the hardware palette giving every entry back unchanged.
+    if (kept.palette_indices) {
+        for (int c = 0; c < 256; ++c) {
+            ed.import.colour_map[static_cast<size_t>(c)] = static_cast<uint8_t>(c);
+        }
+    }
+    return decoded;
 }
 
 bool load_picture(Editor& ed, std::string& name) {
-    const PictureKind kind = picture_kind(name);
-    if (kind == PictureKind::none) {
-        return show_picture(ed, std::nullopt);
-    }
-    if (kind == PictureKind::gif && !contains_without_case(name, ".gif")) {
-        name += ".gif";
-    }
     // Pictures are only read, so a write-protected picture loads like any
     // other.
     std::optional<std::vector<uint8_t>> bytes = ed.fs.read_file(name);
+    if (!(bytes && is_png(*bytes)) && !png_named(name) && extension_letter(name) == 'G' &&
+        !contains_without_case(name, ".gif")) {
+        name += ".gif";
+        bytes = ed.fs.read_file(name);
+    }
     if (!bytes) {
         return show_picture(ed, std::nullopt);
     }
-    return show_picture(ed, decode_picture(name, *bytes));
+    return show_picture(ed, decode_picture(name, *bytes, ed.palette.rgb));
 }
 
 void compute_colour_map(const uint8_t* palette768, const uint8_t* picture_palette768,

@@ -15,6 +15,12 @@ namespace tessery {
 constexpr int k_tile_count   = 6144;
 constexpr int k_max_archives = 256;
 
+// A tile's name: at most 16 characters, each a byte above 32, then a zero
+// byte; a first byte of zero means no name.
+constexpr int k_name_characters = 16;
+using TileName                  = std::array<char, k_name_characters + 1>;
+using TileNameTable             = std::array<TileName, k_tile_count>;
+
 // Sizes, attribute words, names and origins of every tile number.
 struct TileTables {
     std::array<int16_t, k_tile_count> width{};
@@ -23,7 +29,7 @@ struct TileTables {
     // Byte offset of the tile's pixels from the start of the tile pool;
     // meaningful only for tiles of the current archive.
     std::array<uint32_t, k_tile_count> pixel_position{};
-    std::array<std::array<char, 17>, k_tile_count> name{};
+    TileNameTable name{};
     std::array<int16_t, k_tile_count> origin{};
     std::array<int16_t, k_tile_count> use_count{};
 };

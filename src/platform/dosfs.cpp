@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 // How DOS names are mapped onto the Linux file system.
 //
@@ -615,9 +616,15 @@ std::optional<std::vector<uint8_t>> Dosfs::read_file(std::string_view name) cons
 }
 
 bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes) const {
+    std::optional<PreparedReplacement> replacement = prepare_replacement(name, bytes);
+    return replacement && replacement->put_in_place();
+}
+
+std::optional<PreparedReplacement>
+Dosfs::prepare_replacement(std::string_view name, std::span<const uint8_t> bytes) const {
     std::optional<Location> location = locate(name);
     if (!location) {
-        return false;
+        return std::nullopt;
     }
     std::string directory = location->directory;
     std::string leaf      = location->name;
@@ -631,13 +638,13 @@ bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes) 
         if (S_ISLNK(old_file.st_mode)) {
             char real[PATH_MAX];
             if (::realpath(target.c_str(), real) == nullptr) {
-                return false;
+                return std::nullopt;
             }
             target    = real;
             directory = parent_of(target);
             leaf      = target.substr(target.rfind('/') + 1);
             if (::stat(target.c_str(), &old_file) != 0) {
-                return false;
+                return std::nullopt;
             }
         }
         existed = true;
@@ -646,10 +653,10 @@ bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes) 
         // writable.
         if (!S_ISREG(old_file.st_mode) ||
             ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-            return false;
+            return std::nullopt;
         }
     } else if (errno != ENOENT) {
-        return false;
+        return std::nullopt;
     }
 
     // The temporary file is hidden (a leading dot), so that no listing shows
@@ -658,12 +665,12 @@ bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes) 
     std::string temporary;
     int fd = create_temporary(directory, pattern, temporary);
     if (fd < 0) {
-        return false;
+        return std::nullopt;
     }
     // The lock is held until the rename is done, through a second
     // descriptor, so that the first can be closed (and its errors seen)
     // before the rename.
-    int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
     bool written = lock_fd >= 0 && write_all(fd, bytes.data(), bytes.size());
     if (written && existed) {
@@ -676,22 +683,77 @@ bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes) 
     }
     written = written && ::fsync(fd) == 0;
     written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!written) {
         ::unlink(temporary.c_str());
         if (lock_fd >= 0) {
             ::close(lock_fd);
         }
+        return std::nullopt;
+    }
+    return PreparedReplacement(std::move(temporary), std::move(target), std::move(directory),
+                               std::move(leaf), lock_fd);
+}
+
+PreparedReplacement::PreparedReplacement(std::string temporary, std::string target,
+                                         std::string directory, std::string leaf, int lock_fd)
+    : temporary_(std::move(temporary)), target_(std::move(target)),
+      directory_(std::move(directory)), leaf_(std::move(leaf)), lock_fd_(lock_fd), pending_(true) {}
+
+PreparedReplacement::PreparedReplacement(PreparedReplacement&& other) noexcept
+    : temporary_(std::move(other.temporary_)), target_(std::move(other.target_)),
+      directory_(std::move(other.directory_)), leaf_(std::move(other.leaf_)),
+      lock_fd_(std::exchange(other.lock_fd_, -1)), pending_(std::exchange(other.pending_, false)) {}
+
+PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&& other) noexcept {
+    if (this != &other) {
+        discard();
+        temporary_ = std::move(other.temporary_);
+        target_    = std::move(other.target_);
+        directory_ = std::move(other.directory_);
+        leaf_      = std::move(other.leaf_);
+        lock_fd_   = std::exchange(other.lock_fd_, -1);
+        pending_   = std::exchange(other.pending_, false);
+    }
+    return *this;
+}
+
+PreparedReplacement::~PreparedReplacement() {
+    discard();
+}
+
+void PreparedReplacement::release_lock() {
+    if (lock_fd_ >= 0) {
+        ::close(lock_fd_);
+        lock_fd_ = -1;
+    }
+}
+
+void PreparedReplacement::discard() {
+    if (pending_) {
+        ::unlink(temporary_.c_str());
+        pending_ = false;
+    }
+    release_lock();
+}
+
+bool PreparedReplacement::put_in_place() {
+    if (!pending_) {
         return false;
     }
-    ::close(lock_fd);
-
+    pending_ = false;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        ::unlink(temporary_.c_str());
+        release_lock();
+        return false;
+    }
+    release_lock();
     // The rename itself reaches the disk with the directory.
-    int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int directory_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory_fd >= 0) {
         ::fsync(directory_fd);
         ::close(directory_fd);
     }
-    remove_stale_temporaries(directory, leaf);
+    remove_stale_temporaries(directory_, leaf_);
     return true;
 }
 

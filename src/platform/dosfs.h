@@ -52,6 +52,42 @@ constexpr uint8_t k_hidden    = 0x02;
 constexpr uint8_t k_directory = 0x10;
 } // namespace dos_attribute
 
+// A replacement written whole and flushed beside the file it replaces, not
+// yet renamed over it. Writers that must change several files together
+// prepare each of them and put them in place only once all were written.
+// One dropped or discarded before it is put in place removes its temporary
+// file and leaves the old file as it was.
+class PreparedReplacement {
+  public:
+    PreparedReplacement(PreparedReplacement&& other) noexcept;
+    PreparedReplacement& operator=(PreparedReplacement&& other) noexcept;
+    PreparedReplacement(const PreparedReplacement&)            = delete;
+    PreparedReplacement& operator=(const PreparedReplacement&) = delete;
+    ~PreparedReplacement();
+
+    // Renames the temporary file over the old one. False, the old file
+    // untouched and the temporary file removed, when the rename fails or
+    // the replacement was put in place or discarded before.
+    bool put_in_place();
+    void discard();
+
+  private:
+    friend class Dosfs;
+    PreparedReplacement(std::string temporary, std::string target, std::string directory,
+                        std::string leaf, int lock_fd);
+    void release_lock();
+
+    std::string temporary_;
+    std::string target_;
+    std::string directory_;
+    // The name of the file replaced, whose stale temporary files a
+    // successful rename removes.
+    std::string leaf_;
+    // Holds the temporary file's lock until the rename is done.
+    int lock_fd_  = -1;
+    bool pending_ = false;
+};
+
 class Dosfs {
   public:
     // The home directory is the directory current when the program starts;
@@ -100,6 +136,12 @@ class Dosfs {
     // behind when they were stopped, regular files of exactly that pattern
     // whose lock no one holds, and no other file.
     bool replace_file(std::string_view name, std::span<const uint8_t> bytes) const;
+
+    // The first half of replace_file: the temporary file written and
+    // flushed, with the same refusals; nullopt (and nothing left behind) on
+    // any failure.
+    std::optional<PreparedReplacement> prepare_replacement(std::string_view name,
+                                                           std::span<const uint8_t> bytes) const;
 
     // Find first / find next in one: the entries of the current directory (or
     // of the directory part of the pattern) whose names match the DOS pattern

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessery {
 
@@ -35,6 +36,9 @@ class HeadlessPlatform : public Platform {
     void set_buttons(uint16_t buttons) { buttons_ = buttons; }
     void set_shift(uint8_t flags) { shift_ = flags; }
     void advance_ticks(uint32_t ticks) { ticks_ += ticks; }
+    // Time that passes with each retrace wait, in timer ticks (none unless
+    // set), so that a modal loop paced by retraces sees the ticks go on.
+    void set_ticks_per_retrace(uint32_t ticks) { ticks_per_retrace_ = ticks; }
     void set_largest_block(size_t bytes) { largest_block_ = bytes; }
 
     const std::string& stdout_text() const { return stdout_text_; }
@@ -45,6 +49,13 @@ class HeadlessPlatform : public Platform {
     int title_calls() const { return title_calls_; }
     const Speaker& speaker() const { return speaker_; }
     int retrace_waits() const { return retrace_waits_; }
+    struct PortWrite {
+        uint16_t port                           = 0;
+        uint8_t value                           = 0;
+        bool operator==(const PortWrite&) const = default;
+    };
+    // Every port write, in order.
+    const std::vector<PortWrite>& port_writes() const { return port_writes_; }
 
     void attach_display(const Vga&) override {}
     bool key_waiting() override;
@@ -53,10 +64,16 @@ class HeadlessPlatform : public Platform {
     void mouse_reset() override {}
     MouseMotion mouse_motion() override;
     uint16_t mouse_buttons() override { return buttons_; }
-    void port_out(uint16_t port, uint8_t value) override { speaker_.out(port, value); }
+    void port_out(uint16_t port, uint8_t value) override {
+        speaker_.out(port, value);
+        port_writes_.push_back({port, value});
+    }
     uint8_t port_in(uint16_t port) override { return speaker_.in(port); }
     uint32_t timer_ticks() override { return ticks_; }
-    void wait_retrace() override { ++retrace_waits_; }
+    void wait_retrace() override {
+        ++retrace_waits_;
+        ticks_ += ticks_per_retrace_;
+    }
     void write_stdout(std::string_view text) override { stdout_text_.append(text); }
     std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) override;
     void show_title_facts(const TitleFacts& facts) override;
@@ -75,7 +92,9 @@ class HeadlessPlatform : public Platform {
     size_t largest_block_ = SIZE_MAX;
     std::string stdout_text_;
     Speaker speaker_;
-    int retrace_waits_ = 0;
+    int retrace_waits_          = 0;
+    uint32_t ticks_per_retrace_ = 0;
+    std::vector<PortWrite> port_writes_;
     std::string messages_;
     std::optional<KeptTitleFacts> title_facts_;
     int title_calls_ = 0;

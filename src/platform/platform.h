@@ -71,8 +71,11 @@ class Platform {
     virtual void port_out(uint16_t port, uint8_t value) = 0;
     virtual uint8_t port_in(uint16_t port)              = 0;
 
-    // Ticks of a 1,193,182 / 9942 Hz (about 120.01 Hz) clock since the
-    // program started.
+    // Timer interrupts since the program started: channel 0 of the interval
+    // timer as the program last programmed it through ports 0x43 and 0x40,
+    // 1,193,182 / 65536 Hz (about 18.2 Hz) until then, 1,193,182 / 9942 Hz
+    // (about 120.01 Hz) with the animation preview's divisor. The count is
+    // 32 bits wide and wraps.
     virtual uint32_t timer_ticks() = 0;
 
     // Shows the composed frame and waits for the start of the next vertical

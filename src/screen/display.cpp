@@ -30,6 +30,8 @@ constexpr int k_status_width        = 224;
 // The line compare of the edit view: scan line 367, so that the last 32 scan
 // lines (display rows 0 to 15, each shown twice) hold the panel.
 constexpr int k_split_line_compare = 0x16F;
+// Beyond the 400 scan lines: no split at all.
+constexpr int k_no_split_line_compare = 0x190;
 
 // Attribute mode control of the edit view: graphics, 8-bit colour, and pixel
 // panning compatibility (bit 5) so that the panel below the split is never
@@ -106,6 +108,17 @@ void split_screen_setup(Editor& ed) {
                read_crtc(vga, vga_reg::k_vertical_retrace_end) & ~vga_reg::k_protect);
     write_crtc(vga, vga_reg::k_start_vertical_blank, 0x8E);
     write_crtc(vga, vga_reg::k_line_compare, k_split_line_compare & 0xFF);
+    write_crtc(vga, vga_reg::k_overflow,
+               read_crtc(vga, vga_reg::k_overflow) | vga_reg::k_overflow_line_compare_8);
+    write_crtc(vga, vga_reg::k_max_scan_line,
+               read_crtc(vga, vga_reg::k_max_scan_line) & ~vga_reg::k_max_scan_line_compare_9);
+}
+
+void no_split_screen_setup(Editor& ed) {
+    Vga& vga = ed.vga;
+    write_crtc(vga, vga_reg::k_vertical_retrace_end,
+               read_crtc(vga, vga_reg::k_vertical_retrace_end) & ~vga_reg::k_protect);
+    write_crtc(vga, vga_reg::k_line_compare, k_no_split_line_compare & 0xFF);
     write_crtc(vga, vga_reg::k_overflow,
                read_crtc(vga, vga_reg::k_overflow) | vga_reg::k_overflow_line_compare_8);
     write_crtc(vga, vga_reg::k_max_scan_line,

@@ -30,6 +30,10 @@ void graphics_setup(Editor& ed);
 // The edit view's split: line compare 367, panning off below it.
 void split_screen_setup(Editor& ed);
 
+// No split: line compare 0x190, past the last of the 400 scan lines, so the
+// whole screen shows display memory from the display start (the grab view).
+void no_split_screen_setup(Editor& ed);
+
 // Top-left of the screen shows display pixel p = x + y * line width.
 void set_display_start(Editor& ed, uint32_t pixel_offset);
 

@@ -97,6 +97,13 @@ struct ImportState {
     int remembered_selection = 0;
 };
 
+// names.h as read at start-up: the part from the line where reading stopped
+// to the end of the file, written back after the names so that lines the
+// editor does not read are kept.
+struct NamesHeaderState {
+    std::vector<uint8_t> kept_tail;
+};
+
 struct Editor {
     Editor(Platform& platform, std::string home_directory)
         : platform(platform), fs(std::move(home_directory)) {
@@ -128,6 +135,7 @@ struct Editor {
     bool archive_changed = false;
     bool header_refresh  = false;
     bool names_changed   = false;
+    NamesHeaderState names_header;
 
     int current_tile       = 0;
     uint8_t current_colour = 0;

@@ -45,10 +45,6 @@ constexpr uint64_t k_wait_tick_units = k_clock_hz / 120;
 static_assert(k_poll_units * 1000 == k_clock_hz && k_frame_units * 70 == k_clock_hz &&
               k_wait_tick_units * 120 == k_clock_hz);
 
-// The interval timer's input clock and the divisor of the editor's tick.
-constexpr uint64_t k_timer_input_hz = 1193182;
-constexpr uint64_t k_tick_divisor   = 9942;
-
 constexpr int k_stall_polls = 100000;
 
 using Item = ScriptPlatform::Item;
@@ -232,18 +228,22 @@ uint16_t ScriptPlatform::mouse_buttons() {
 
 void ScriptPlatform::port_out(uint16_t port, uint8_t value) {
     speaker_.out(port, value);
+    timer_.out(port, value, timer_clock());
 }
 
 uint8_t ScriptPlatform::port_in(uint16_t port) {
     return speaker_.in(port);
 }
 
+uint64_t ScriptPlatform::timer_clock() const {
+    return static_cast<uint64_t>(static_cast<unsigned __int128>(clock_) *
+                                 IntervalTimer::k_input_hz / k_clock_hz);
+}
+
 uint32_t ScriptPlatform::timer_ticks() {
-    // Elapsed seconds x 1,193,182 / 9942, as the tick counter of the
-    // interval timer would have counted it; the counter is 32 bits wide.
-    const auto ticks =
-        static_cast<unsigned __int128>(clock_) * k_timer_input_hz / (k_tick_divisor * k_clock_hz);
-    return static_cast<uint32_t>(ticks);
+    // The interrupts channel 0 would have given by now; the counter is 32
+    // bits wide.
+    return static_cast<uint32_t>(timer_.ticks(timer_clock()));
 }
 
 void ScriptPlatform::wait_retrace() {

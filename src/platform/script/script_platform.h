@@ -5,6 +5,7 @@
 // Time is virtual, so the same script always gives the same screens and
 // files. Unit tests drive a fresh Editor through it as well.
 
+#include "platform/interval_timer.h"
 #include "platform/platform.h"
 #include "platform/speaker.h"
 #include "platform/window_title.h"
@@ -68,6 +69,7 @@ class ScriptPlatform : public Platform {
     // Items not yet consumed (tests check that a command read what it should).
     size_t items_left() const;
     const Speaker& speaker() const { return speaker_; }
+    const IntervalTimer& timer() const { return timer_; }
     // Where "script ended", "script stalled", failed shots and the
     // program's messages are reported, one line per call without its
     // newline (default: standard error).
@@ -83,6 +85,8 @@ class ScriptPlatform : public Platform {
     void take_shot(const Item& item);
     void take_mouse_report(const Item& item);
     uint64_t wait_end(const Item& item);
+    // The virtual clock in cycles of the interval timer's input clock.
+    uint64_t timer_clock() const;
 
     std::vector<Item> items_;
     // The item at the head of the script. An extended key stays the head
@@ -92,6 +96,7 @@ class ScriptPlatform : public Platform {
     std::string shots_directory_;
     const Vga* vga_ = nullptr;
     Speaker speaker_;
+    IntervalTimer timer_;
     size_t largest_block_ = SIZE_MAX;
     bool echo_stdout_     = true;
     std::string stdout_text_;

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include "platform/end_signal.h"
+#include "platform/interval_timer.h"
 #include "platform/sdl/quiet_stderr.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/sdl_screen.h"
@@ -32,10 +33,6 @@ constexpr int64_t k_frames_per_second = 70;
 constexpr int64_t k_nanoseconds       = 1'000'000'000;
 // A picture that stands still is looked at every this many frames only.
 constexpr uint64_t k_still_frame_step = 4;
-
-// The preview's clock: the interval timer's 1,193,182 Hz divided by 9942.
-constexpr uint64_t k_timer_hz     = 1'193'182;
-constexpr uint64_t k_tick_divisor = 9942;
 
 // Mouse motion counts for a move across the whole picture: the editor halves
 // the counts, and 320 halved counts cross its 320-pixel screen.
@@ -147,21 +144,12 @@ class SdlPlatform final : public Platform {
     void port_out(uint16_t port, uint8_t value) override {
         speaker_.out(port, value);
         sound_.update(speaker_);
+        timer_.out(port, value, timer_clock());
     }
 
     uint8_t port_in(uint16_t port) override { return speaker_.in(port); }
 
-    uint32_t timer_ticks() override {
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
-        // Whole seconds and the nanoseconds beyond them are scaled apart so
-        // that nothing overflows; the sum is still the exact whole number
-        // of ticks since the start.
-        const uint64_t seconds      = static_cast<uint64_t>(elapsed) / k_nanoseconds;
-        const uint64_t rest         = static_cast<uint64_t>(elapsed) % k_nanoseconds;
-        const uint64_t timer_counts = seconds * k_timer_hz + rest * k_timer_hz / k_nanoseconds;
-        return static_cast<uint32_t>(timer_counts / k_tick_divisor);
-    }
+    uint32_t timer_ticks() override { return static_cast<uint32_t>(timer_.ticks(timer_clock())); }
 
     void wait_retrace() override {
         handle_events();
@@ -202,6 +190,20 @@ class SdlPlatform final : public Platform {
     }
 
   private:
+    // The time since the start in cycles of the interval timer's input
+    // clock. Whole seconds and the nanoseconds beyond them are scaled apart
+    // so that nothing overflows; the sum is still the exact whole number of
+    // cycles.
+    uint64_t timer_clock() const {
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start_).count();
+        const uint64_t ns      = static_cast<uint64_t>(std::max<int64_t>(elapsed, 0));
+        const uint64_t seconds = ns / k_nanoseconds;
+        const uint64_t rest    = ns % k_nanoseconds;
+        return seconds * IntervalTimer::k_input_hz +
+               rest * IntervalTimer::k_input_hz / k_nanoseconds;
+    }
+
     void update_title() {
         const TitleFacts facts = title_facts_ ? title_facts_->facts() : TitleFacts{};
         std::string title =
@@ -387,6 +389,7 @@ class SdlPlatform final : public Platform {
     SdlKeyboard keyboard_;
     SdlSound sound_;
     Speaker speaker_;
+    IntervalTimer timer_;
     const Vga* vga_ = nullptr;
     Frame frame_;
     Clock::time_point start_;

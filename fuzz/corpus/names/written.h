@@ -1,0 +1,3 @@
+//Be careful when changing this file - it is parsed by Tessery and Vantor.
+#define DOOR1 5
+#define WATERFALL 120

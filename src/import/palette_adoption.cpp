@@ -1,0 +1,223 @@
+#include "import/palette_adoption.h"
+
+#include "archive/tile_archive.h"
+#include "edit/region.h"
+#include "formats/archive_file.h"
+#include "formats/palette_file.h"
+#include "import/picture.h"
+#include "screen/interface_colours.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tessery {
+
+namespace {
+
+constexpr std::string_view k_palette_file_name = "palette.dm1";
+
+// One file of the art set, converted and written beside the old one, with
+// the old bytes kept so that it can be put back.
+struct Converted {
+    std::string name;
+    PreparedReplacement replacement;
+    std::optional<std::vector<uint8_t>> old_bytes;
+};
+
+// Why the adoption stops: the file that could not be had or written.
+struct Refusal {
+    std::string name;
+};
+
+std::vector<uint8_t> mapped(std::span<const uint8_t> pixels, const std::array<uint8_t, 256>& map) {
+    std::vector<uint8_t> out(pixels.begin(), pixels.end());
+    for (uint8_t& p : out) {
+        p = map[p];
+    }
+    return out;
+}
+
+// The old file of that name, if there is one; a Refusal when it exists but
+// cannot be read.
+std::optional<std::vector<uint8_t>> old_file(const Editor& ed, const std::string& name,
+                                             std::optional<Refusal>& refusal) {
+    auto bytes = ed.fs.read_file(name);
+    if (!bytes && ed.fs.resolve(name)) {
+        refusal = Refusal{name};
+    }
+    return bytes;
+}
+
+// The archive in the pool, with the changes stored into it, in the new
+// colours: as a save writes it.
+std::vector<uint8_t> converted_current_archive(Editor& ed, const std::array<uint8_t, 256>& map) {
+    ArchiveTable& at = ed.archives;
+    const int first  = at.first[at.current];
+    const int last   = at.last[at.current];
+    const size_t n   = static_cast<size_t>(last - first + 1);
+    const std::vector<uint8_t> pixels =
+        mapped(std::span<const uint8_t>(ed.pool.start(), ed.pool.used), map);
+    return serialize_archive({
+        .header    = {at.version_word, compute_tile_count_word(ed), first, last},
+        .width     = {&ed.tiles.width[first], n},
+        .height    = {&ed.tiles.height[first], n},
+        .attribute = {&ed.tiles.attribute[first], n},
+        .pixels    = pixels,
+        .trailing  = {},
+    });
+}
+
+// Every file of the art set converted and written to its replacement; the
+// first that could not be, when one could not.
+std::optional<Refusal> prepare_all(Editor& ed, const std::array<uint8_t, 256>& map,
+                                   const PaletteFile& new_palette, std::vector<Converted>& out) {
+    std::optional<Refusal> refusal;
+    const ArchiveTable& at = ed.archives;
+    for (int a = 0; a < at.count; ++a) {
+        const std::string name = archive_file_name(ed, a);
+        if (at.damaged[a]) {
+            return Refusal{name};
+        }
+        auto old = old_file(ed, name, refusal);
+        if (refusal) {
+            return refusal;
+        }
+        std::vector<uint8_t> bytes;
+        if (a == at.current) {
+            bytes = converted_current_archive(ed, map);
+        } else if (!old) {
+            // Never written: its tiles are all empty.
+            continue;
+        } else {
+            ParsedArchive parsed = parse_archive(*old);
+            if (parsed.damage.any() || parsed.file.header.first != at.first[a] ||
+                parsed.file.header.last != at.last[a]) {
+                return Refusal{name};
+            }
+            // The pixel area holds the pixels of the tiles that have any;
+            // the header, the tables and what follows stay as they are.
+            parsed.file.pixels = mapped(parsed.file.pixels, map);
+            bytes              = serialize_archive(contents_of(parsed.file));
+        }
+        auto replacement = ed.fs.prepare_replacement(name, bytes);
+        if (!replacement) {
+            return Refusal{name};
+        }
+        out.push_back({name, std::move(*replacement), std::move(old)});
+    }
+
+    const std::string name = std::string(k_palette_file_name);
+    auto old               = old_file(ed, name, refusal);
+    if (refusal) {
+        return refusal;
+    }
+    PaletteFile file = new_palette;
+    if (old) {
+        // What the file holds beyond the shade table is kept.
+        file.trailing = parse_palette_file(*old).trailing;
+    }
+    auto replacement = ed.fs.prepare_replacement(name, serialize_palette_file(file));
+    if (!replacement) {
+        return Refusal{name};
+    }
+    out.push_back({name, std::move(*replacement), std::move(old)});
+    return std::nullopt;
+}
+
+// Puts every replacement in place; should a rename fail, the files already
+// replaced get their old bytes back (or go, when they were new).
+std::optional<Refusal> put_all_in_place(Editor& ed, std::vector<Converted>& files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].replacement.put_in_place()) {
+            continue;
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (files[j].old_bytes) {
+                ed.fs.replace_file(files[j].name, *files[j].old_bytes);
+            } else if (auto path = ed.fs.resolve(files[j].name)) {
+                std::remove(path->c_str());
+            }
+        }
+        return Refusal{files[i].name};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::array<uint8_t, 8192> compute_shade_table(const std::array<uint8_t, 768>& palette) {
+    std::array<uint8_t, 8192> table{};
+    for (int s = 0; s < 32; ++s) {
+        for (int c = 0; c < 256; ++c) {
+            const int r       = palette[3 * c] * (31 - s) / 32;
+            const int g       = palette[3 * c + 1] * (31 - s) / 32;
+            const int b       = palette[3 * c + 2] * (31 - s) / 32;
+            int best_distance = 32767;
+            int best_index    = 255;
+            for (int k = 0; k < 256; ++k) {
+                const int dr = r - palette[3 * k];
+                const int dg = g - palette[3 * k + 1];
+                const int db = b - palette[3 * k + 2];
+                const int d  = dr * dr + dg * dg + db * db;
+                if (d < best_distance) {
+                    best_distance = d;
+                    best_index    = k;
+                }
+            }
+            table[256 * s + c] = static_cast<uint8_t>(best_index);
+        }
+    }
+    return table;
+}
+
+PaletteAdoption adopt_picture_palette(Editor& ed) {
+    // The picture's colours become the palette; the map takes each colour
+    // of the old palette to the nearest of the new.
+    const std::array<uint8_t, 768> old_palette = ed.palette.rgb;
+    const std::array<uint8_t, 768> new_palette = ed.import.picture_palette;
+    std::array<uint8_t, 256> map{};
+    compute_colour_map(new_palette.data(), old_palette.data(), map.data());
+    const std::array<uint8_t, 8192> shade_table = compute_shade_table(new_palette);
+
+    PaletteFile file;
+    for (size_t i = 0; i < file.palette.size(); ++i) {
+        file.palette[i] = {new_palette[3 * i], new_palette[3 * i + 1], new_palette[3 * i + 2]};
+    }
+    file.shade_table = shade_table;
+
+    ed.fs.go_home();
+    std::vector<Converted> files;
+    std::optional<Refusal> refusal = prepare_all(ed, map, file, files);
+    if (!refusal) {
+        refusal = put_all_in_place(ed, files);
+    }
+    if (refusal) {
+        // Dropping the replacements not put in place removes their files.
+        return {false, "Palette not adopted: " + refusal->name};
+    }
+
+    ed.palette.rgb              = new_palette;
+    ed.palette.shade_table      = shade_table;
+    ed.import.picture_palette   = new_palette;
+    ed.archives.tile_count_word = compute_tile_count_word(ed);
+    for (size_t i = 0; i < ed.pool.used; ++i) {
+        ed.pool.start()[i] = map[ed.pool.start()[i]];
+    }
+    for (uint8_t& p : ed.edit.pixels) {
+        p = map[p];
+    }
+    ed.edit.state = EditState::edited;
+    choose_interface_colours(ed);
+    clear_transparent_table(ed);
+    // The picture's colours are the palette's now: a grab that follows
+    // takes them as they are (a colour the palette holds twice going to the
+    // lower index).
+    compute_colour_map(ed.palette.rgb.data(), ed.import.picture_palette.data(),
+                       ed.import.colour_map.data());
+    return {true, {}};
+}
+
+} // namespace tessery
