@@ -139,7 +139,8 @@ class Dosfs {
 
     // The first half of replace_file: the temporary file written and
     // flushed, with the same refusals; nullopt (and nothing left behind) on
-    // any failure.
+    // any failure. Its lock is held until it is put in place or discarded;
+    // putting it in place removes the stale temporary files as above.
     std::optional<PreparedReplacement> prepare_replacement(std::string_view name,
                                                            std::span<const uint8_t> bytes) const;
 
