@@ -126,14 +126,19 @@ TEST_F(DisplayTest, ClearViewBandFillsRows16To255OfEveryPlane) {
     }
     EXPECT_EQ(ed.vga.sequencer(2), 0x0F);
 
+    // The view band belongs to the edit view's 1024-pixel rows: with the
+    // browser's 512-pixel lines it is the same bytes, display lines 32 to
+    // 511 of that layout.
     ed.display.line_width = 512;
     scribble();
     clear_view_band(ed, 0x11);
-    EXPECT_EQ(pixel(511, 15), planes()[3][2047]);
-    EXPECT_NE(pixel(511, 15), 0x11);
-    EXPECT_EQ(pixel(0, 16), 0x11);
-    EXPECT_EQ(pixel(511, 255), 0x11);
-    EXPECT_NE(pixel(0, 256), 0x11);
+    EXPECT_EQ(pixel(511, 31), planes()[3][4095]);
+    EXPECT_NE(pixel(511, 31), 0x11);
+    EXPECT_EQ(pixel(0, 32), 0x11);
+    EXPECT_EQ(pixel(511, 511), 0x11);
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(std::count(ed.vga.plane(p) + 4096, ed.vga.plane(p) + 65536, 0x11), 61440);
+    }
 }
 
 TEST_F(DisplayTest, ClearStatusLineCoversRows8To15OfTheFirst224Columns) {

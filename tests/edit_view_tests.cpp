@@ -75,6 +75,15 @@ TEST(EditView, LargestTileScrollsWithTheCursor) {
     EXPECT_EQ(f.pixels[0], 1);
 }
 
+TEST(EditView, TheViewPositionCountsTheEditViewsOwnRows) {
+    // The display start is worked out in rows of 1024 pixels whatever line
+    // width another screen (the browser's 512) left behind.
+    View v(1024, 512);
+    v.ed.display.line_width = 512;
+    v.cursor(1023, 511);
+    EXPECT_EQ(v.ed.vga.start_address(), (704u + 1024u * 64u) / 4u);
+}
+
 TEST(EditView, BandBelowTheLastEditBufferRowIsTransparent) {
     // With the band base at 280 the band's 240 rows run to tile row 519;
     // rows 512 to 519 lie past the edit buffer and show as colour 255.

@@ -3,6 +3,7 @@
 #include "app/animation.h"
 #include "app/navigation.h"
 #include "archive/names_header.h"
+#include "browser/tile_browser.h"
 #include "edit/flood_fill.h"
 #include "edit/pixel_commands.h"
 #include "edit/region.h"
@@ -76,6 +77,7 @@ constexpr KeyCommand k_table[] = {
     {"g, G",   ordinary_keys({'g', 'G'}),      go_to_tile},
     {"o, O",   ordinary_keys({'o', 'O'}),      trim_tile},
     {"u, U",   ordinary_keys({'u', 'U'}),      grab_command},
+    {"v, V",   ordinary_keys({'v', 'V'}),      open_tile_browser},
     {"a, A",   ordinary_keys({'a', 'A'}),      animation_preview},
     {"`, ~",   ordinary_keys({'`', '~'}),      centre_offsets},
     {"n, N",   ordinary_keys({'n', 'N'}),      name_tile},

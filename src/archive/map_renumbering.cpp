@@ -1,9 +1,88 @@
 #include "archive/map_renumbering.h"
 
+#include "formats/map_file.h"
+#include "screen/display.h"
+#include "screen/prompts.h"
+
+#include <algorithm>
+
 namespace tessery {
 
-// Tiles move only in the tile browser; until it exists no tile has moved and
-// there is nothing to offer.
-void offer_map_renumbering(Editor&) {}
+std::vector<std::string> find_map_files(Editor& ed) {
+    ed.fs.go_home();
+    std::vector<std::string> names;
+    for (const DirEntry& entry : ed.fs.find("*.MAP", 0)) {
+        if (!entry.directory) {
+            names.push_back(entry.name);
+        }
+    }
+    return names;
+}
+
+void count_tile_uses(Editor& ed) {
+    ed.tiles.use_count.fill(0);
+    for (const std::string& name : find_map_files(ed)) {
+        // Counting only reads, so a map that may not be written is counted
+        // all the same.
+        if (const auto bytes = ed.fs.read_file(name)) {
+            count_map_tile_uses(*bytes, ed.tiles.use_count);
+        }
+    }
+}
+
+bool tiles_moved(const TileTables& tiles) {
+    for (int t = 0; t < k_tile_count; ++t) {
+        if (tiles.origin[t] != t) {
+            return true;
+        }
+    }
+    return false;
+}
+
+RenumberingTable renumbering_table(const TileTables& tiles) {
+    RenumberingTable table;
+    table.fill(k_no_new_number);
+    for (int t = 0; t < k_tile_count; ++t) {
+        const int origin = tiles.origin[t];
+        if (origin >= 0 && origin < k_tile_count) {
+            table[origin] = static_cast<int16_t>(t);
+        }
+    }
+    return table;
+}
+
+void offer_map_renumbering(Editor& ed) {
+    ed.fs.go_home();
+    if (!tiles_moved(ed.tiles)) {
+        return;
+    }
+    print_text(ed, "Some tiles have been moved around.\n");
+    print_text(ed, "Update tilenum's to *.MAP? (Y/N)\n");
+    if (!ask_yes_no(ed, EscAnswers::no)) {
+        print_text(ed, "MAPS NOT UPDATED.\n");
+        return;
+    }
+
+    const RenumberingTable table = renumbering_table(ed.tiles);
+    bool all_updated             = true;
+    for (const std::string& name : find_map_files(ed)) {
+        print_text(ed, "Updating " + name + "...\n");
+        const auto bytes = ed.fs.read_file(name);
+        if (!bytes) {
+            print_text(ed, "Cannot read " + name + ": NOT UPDATED.\n");
+            all_updated = false;
+            continue;
+        }
+        // The whole map is renumbered in memory and replaced in one go, so
+        // that it is never left half renumbered.
+        const std::vector<uint8_t> renumbered = renumber_map(*bytes, table);
+        if (renumbered != *bytes && !ed.fs.replace_file(name, renumbered)) {
+            print_text(ed, "Cannot write " + name + ": NOT UPDATED.\n");
+            all_updated = false;
+        }
+    }
+    print_text(ed, all_updated ? "MAPS UPDATED.\n" : "SOME MAPS NOT UPDATED.\n");
+    print_text(ed, "Don't forget to recompile - NAMES.H may have changed!\n");
+}
 
 } // namespace tessery

@@ -19,13 +19,13 @@ namespace tessery {
 
 namespace {
 
-// The view band holds display rows 16 to 255, the status line rows 8 to 15
-// of the first 224 columns.
+// The view band holds display rows 16 to 255 of the edit view's layout,
+// whose rows are 1024 pixels (256 bytes of each plane) wide whatever the
+// line width is. A status line is 8 rows high.
+constexpr int k_edit_row_bytes      = 1024 / 4;
 constexpr int k_view_band_first_row = 16;
 constexpr int k_view_band_rows      = 240;
-constexpr int k_status_first_row    = 8;
 constexpr int k_status_rows         = 8;
-constexpr int k_status_width        = 224;
 
 // The line compare of the edit view: scan line 367, so that the last 32 scan
 // lines (display rows 0 to 15, each shown twice) hold the panel.
@@ -50,8 +50,9 @@ int pixel_offset(const Editor& ed, int x, int y) {
     return x + y * ed.display.line_width;
 }
 
-void fill_row_bytes(Editor& ed, int first_row, int rows, int bytes_per_row, uint8_t colour) {
-    const int row_bytes = ed.display.line_width / 4;
+// Rows of row_bytes bytes each; the first bytes_per_row of each are filled.
+void fill_row_bytes(Editor& ed, int row_bytes, int first_row, int rows, int bytes_per_row,
+                    uint8_t colour) {
     ed.vga.set_plane_mask(0x0F);
     if (bytes_per_row == row_bytes) {
         ed.vga.fill(static_cast<uint32_t>(first_row * row_bytes), colour,
@@ -173,11 +174,13 @@ uint8_t get_pixel(Editor& ed, int x, int y) {
 }
 
 void clear_view_band(Editor& ed, uint8_t colour) {
-    fill_row_bytes(ed, k_view_band_first_row, k_view_band_rows, ed.display.line_width / 4, colour);
+    fill_row_bytes(ed, k_edit_row_bytes, k_view_band_first_row, k_view_band_rows, k_edit_row_bytes,
+                   colour);
 }
 
 void clear_status_line(Editor& ed, uint8_t colour) {
-    fill_row_bytes(ed, k_status_first_row, k_status_rows, k_status_width / 4, colour);
+    fill_row_bytes(ed, ed.display.line_width / 4, ed.display.status_row, k_status_rows,
+                   ed.display.status_width / 4, colour);
 }
 
 // A glyph byte with its bits in screen order from bit 0: bit c set when
@@ -253,7 +256,7 @@ void draw_text(Editor& ed, int x, int y, uint8_t foreground, int16_t background,
 
 void show_status(Editor& ed, std::string_view text) {
     clear_status_line(ed, ed.colours.status_background);
-    draw_text(ed, 0, k_status_first_row, ed.colours.status_text, ed.colours.status_background,
+    draw_text(ed, 0, ed.display.status_row, ed.colours.status_text, ed.colours.status_background,
               text);
 }
 

@@ -66,9 +66,11 @@ FontReading load_font(Editor& ed);
 void put_pixel(Editor& ed, int x, int y, uint8_t colour);
 uint8_t get_pixel(Editor& ed, int x, int y);
 
-// Rows 16 to 255, all 1024 columns.
+// Rows 16 to 255 of the edit view's layout, all 1024 columns: the 61,440
+// bytes from byte 4096 of every plane.
 void clear_view_band(Editor& ed, uint8_t colour);
-// Rows 8 to 15, columns 0 to 223.
+// The status line where ed.display places it: in the edit view rows 8 to
+// 15, columns 0 to 223.
 void clear_status_line(Editor& ed, uint8_t colour);
 
 // background 0 to 255: opaque cells; k_text_xor: foreground XORed in; other
@@ -76,7 +78,8 @@ void clear_status_line(Editor& ed, uint8_t colour);
 void draw_text(Editor& ed, int x, int y, uint8_t foreground, int16_t background,
                std::string_view text);
 
-// Clears the status line and writes the text at (0, 8) in the status colours.
+// Clears the status line and writes the text at its left end (0, 8 in the
+// edit view) in the status colours.
 void show_status(Editor& ed, std::string_view text);
 
 void xor_frame(Editor& ed, int x1, int y1, int x2, int y2, uint8_t colour);

@@ -17,6 +17,8 @@ constexpr int k_visible_rows  = 184;
 constexpr int k_band_top      = 16;
 constexpr int k_band_rows     = 240;
 constexpr int k_band_step     = 56;
+// The edit view's display memory rows are 1024 pixels wide.
+constexpr int k_edit_line_width = 1024;
 
 int x_offset(uint32_t attribute) {
     return static_cast<int8_t>((attribute >> 8) & 0xFF);
@@ -176,7 +178,7 @@ void update_view_position(Editor& ed) {
     while (v.sy < v.band_base && v.band_base > 0) {
         v.band_base -= k_band_step;
     }
-    set_display_start(ed, static_cast<uint32_t>(v.sx + ed.display.line_width *
+    set_display_start(ed, static_cast<uint32_t>(v.sx + k_edit_line_width *
                                                            (v.sy - v.band_base + k_band_top)));
     if (v.band_base != old_base) {
         draw_tile(ed, ed.current_tile, false);

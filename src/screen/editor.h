@@ -33,6 +33,10 @@ struct InterfaceColours {
 struct Display {
     // Pixels per row of display memory: 1024, 512 while the browser shows.
     int line_width = 1024;
+    // Where show status writes: display rows 8 to 15, columns 0 to 223 of
+    // the edit view; the browser has its own line below its grid.
+    int status_row   = 8;
+    int status_width = 224;
     // 128 glyphs of 8 bytes from tables.dm1, bit 7 the leftmost pixel.
     std::array<uint8_t, 1024> font{};
 };
@@ -97,6 +101,12 @@ struct ImportState {
     int remembered_selection = 0;
 };
 
+// The tile browser's settings, kept from one opening to the next.
+struct BrowserSettings {
+    int zoom           = 1;
+    bool pay_mark_view = false;
+};
+
 // names.h as read at start-up: the part from the line where reading stopped
 // to the end of the file, written back after the names so that lines the
 // editor does not read are kept.
@@ -147,6 +157,7 @@ struct Editor {
     uint16_t mouse_buttons = 0;
 
     ImportState import;
+    BrowserSettings browser;
 };
 
 // The pixel the cursor stands on; none when it stands on no pixel of the

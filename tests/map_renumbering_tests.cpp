@@ -1,0 +1,232 @@
+// The map files of the home directory: finding them, counting tile uses, the
+// renumbering table built from the tile origin table, and the exit dialogue
+// that rewrites every map whole.
+
+#include "archive/map_renumbering.h"
+#include "formats/map_file.h"
+#include "map_fixtures.h"
+#include "platform/headless_platform.h"
+#include "support.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tessery;
+using test::one_block_map;
+using test::small_map;
+
+namespace {
+
+struct MapsFixture : testing::Test {
+    test::TempDir dir;
+    HeadlessPlatform platform;
+    std::unique_ptr<Editor> editor = std::make_unique<Editor>(platform, dir.str());
+    Editor& ed                     = *editor;
+
+    MapsFixture() {
+        for (int t = 0; t < k_tile_count; ++t) {
+            ed.tiles.origin[t] = static_cast<int16_t>(t);
+        }
+    }
+    void swap_origins(int p, int q) { std::swap(ed.tiles.origin[p], ed.tiles.origin[q]); }
+    const std::string& out() const { return platform.stdout_text(); }
+};
+
+TEST_F(MapsFixture, MapFilesAreFoundWithoutRegardToCase) {
+    test::write_file(dir / "ONE.MAP", {});
+    test::write_file(dir / "two.map", {});
+    test::write_file(dir / "Three.Map", {});
+    test::write_file(dir / "four.mapx", {});
+    test::write_file(dir / "five.map.bak", {});
+    std::filesystem::create_directory(dir / "DIR.MAP");
+    std::filesystem::create_directory(dir / "sub");
+    test::write_file(dir / "sub" / "SIX.MAP", {});
+    ed.fs.change_directory("sub");
+    std::vector<std::string> names = find_map_files(ed);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ONE.MAP", "Three.Map", "two.map"}));
+    EXPECT_EQ(ed.fs.current(), ed.fs.home());
+}
+
+TEST_F(MapsFixture, UseCountsAddUpOverEveryMap) {
+    test::write_file(dir / "A.MAP", small_map(10, 20, 10, 30, 40));
+    test::write_file(dir / "b.map", one_block_map(10, 40, 50));
+    test::write_file(dir / "C.MAP", {9, 9, 9, 9, 9, 9});
+    ed.tiles.use_count.fill(77);
+    count_tile_uses(ed);
+    EXPECT_EQ(ed.tiles.use_count[10], 2 + 4095);
+    EXPECT_EQ(ed.tiles.use_count[20], 1);
+    EXPECT_EQ(ed.tiles.use_count[30], 1);
+    EXPECT_EQ(ed.tiles.use_count[40], 2);
+    EXPECT_EQ(ed.tiles.use_count[50], 1);
+    EXPECT_EQ(ed.tiles.use_count[0], 0);
+    EXPECT_EQ(ed.tiles.use_count[6143], 0);
+}
+
+TEST(RenumberingTable, FollowsSwapsInsertionsAndDeletions) {
+    TileTables tiles;
+    auto identity = [&] {
+        for (int t = 0; t < k_tile_count; ++t) {
+            tiles.origin[t] = static_cast<int16_t>(t);
+        }
+    };
+    identity();
+    EXPECT_FALSE(tiles_moved(tiles));
+    RenumberingTable table = renumbering_table(tiles);
+    for (int t = 0; t < k_tile_count; ++t) {
+        ASSERT_EQ(table[t], t);
+    }
+
+    std::swap(tiles.origin[10], tiles.origin[20]);
+    EXPECT_TRUE(tiles_moved(tiles));
+    table = renumbering_table(tiles);
+    EXPECT_EQ(table[10], 20);
+    EXPECT_EQ(table[20], 10);
+    EXPECT_EQ(table[11], 11);
+
+    // An insertion at 5 in an archive of 0 to 255: origins 5 to 254 move
+    // up one place and 5 stays, so it is there twice; the higher wins.
+    // 255 is carried by no tile any longer.
+    identity();
+    for (int t = 255; t > 5; --t) {
+        tiles.origin[t] = tiles.origin[t - 1];
+    }
+    table = renumbering_table(tiles);
+    EXPECT_EQ(table[4], 4);
+    EXPECT_EQ(table[5], 6);
+    EXPECT_EQ(table[254], 255);
+    EXPECT_EQ(table[255], k_no_new_number);
+    EXPECT_EQ(table[256], 256);
+
+    // A deletion at 7 in an archive of 0 to 255: origins 8 to 255 move down
+    // one place and tile 255 takes the origin of the tile after it, 256,
+    // which tile 256 itself carries and wins. 7 is carried no longer.
+    identity();
+    for (int t = 7; t < 255; ++t) {
+        tiles.origin[t] = tiles.origin[t + 1];
+    }
+    tiles.origin[255] = tiles.origin[256];
+    table             = renumbering_table(tiles);
+    EXPECT_EQ(table[7], k_no_new_number);
+    EXPECT_EQ(table[8], 7);
+    EXPECT_EQ(table[255], 254);
+    EXPECT_EQ(table[256], 256);
+
+    // Origins outside the tile numbers are no one's.
+    identity();
+    tiles.origin[6143] = -1;
+    table              = renumbering_table(tiles);
+    EXPECT_EQ(table[6143], k_no_new_number);
+    EXPECT_EQ(table[6142], 6142);
+}
+
+TEST_F(MapsFixture, NothingMovedAsksNothing) {
+    const auto map = small_map(10, 20, 30, 40, 50);
+    test::write_file(dir / "A.MAP", map);
+    offer_map_renumbering(ed);
+    EXPECT_EQ(out(), "");
+    EXPECT_EQ(test::read_file(dir / "A.MAP"), map);
+    // Swapped twice is as good as never.
+    swap_origins(10, 20);
+    swap_origins(10, 20);
+    offer_map_renumbering(ed);
+    EXPECT_EQ(out(), "");
+}
+
+TEST_F(MapsFixture, AnythingButYesLeavesTheMaps) {
+    const auto map = small_map(10, 20, 30, 40, 50);
+    test::write_file(dir / "A.MAP", map);
+    swap_origins(10, 20);
+    // Other keys are ignored, Alt-2 (whose scan code is "y") among them.
+    for (const auto& keys : {std::vector<uint8_t>{27}, std::vector<uint8_t>{'x', 0, 0x79, 'n'},
+                             std::vector<uint8_t>{'N'}}) {
+        HeadlessPlatform own;
+        for (uint8_t k : keys) {
+            own.push_key(k);
+        }
+        auto e          = std::make_unique<Editor>(own, dir.str());
+        e->tiles.origin = ed.tiles.origin;
+        offer_map_renumbering(*e);
+        EXPECT_EQ(own.stdout_text(), "Some tiles have been moved around.\n"
+                                     "Update tilenum's to *.MAP? (Y/N)\n"
+                                     "MAPS NOT UPDATED.\n");
+        EXPECT_EQ(own.keys_left(), 0u);
+        EXPECT_EQ(test::read_file(dir / "A.MAP"), map);
+    }
+}
+
+TEST_F(MapsFixture, YesRenumbersEveryMapWhole) {
+    test::write_file(dir / "A.MAP", small_map(10, 20, 11, 20, 6143));
+    test::write_file(dir / "blocks.map", one_block_map(20, 10, 10));
+    const std::vector<uint8_t> other = {1, 2, 3, 4, 10, 0, 20, 0};
+    test::write_file(dir / "OTHER.MAP", other);
+    swap_origins(10, 20);
+    platform.push_text("Y");
+    offer_map_renumbering(ed);
+
+    EXPECT_EQ(test::read_file(dir / "A.MAP"), small_map(20, 10, 11, 10, 6143));
+    EXPECT_EQ(test::read_file(dir / "blocks.map"), one_block_map(10, 20, 20));
+    EXPECT_EQ(test::read_file(dir / "OTHER.MAP"), other);
+    const std::string& text = out();
+    EXPECT_EQ(text.rfind("Some tiles have been moved around.\n"
+                         "Update tilenum's to *.MAP? (Y/N)\n",
+                         0),
+              0u);
+    for (const char* name : {"A.MAP", "blocks.map", "OTHER.MAP"}) {
+        EXPECT_NE(text.find(std::string("Updating ") + name + "...\n"), std::string::npos) << name;
+    }
+    const std::string ending =
+        "MAPS UPDATED.\nDon't forget to recompile - NAMES.H may have changed!\n";
+    ASSERT_GE(text.size(), ending.size());
+    EXPECT_EQ(text.substr(text.size() - ending.size()), ending);
+}
+
+TEST_F(MapsFixture, NoMapFilesStillEndsWithTheReminder) {
+    swap_origins(1, 2);
+    platform.push_text("y");
+    offer_map_renumbering(ed);
+    EXPECT_EQ(out(), "Some tiles have been moved around.\n"
+                     "Update tilenum's to *.MAP? (Y/N)\n"
+                     "MAPS UPDATED.\n"
+                     "Don't forget to recompile - NAMES.H may have changed!\n");
+}
+
+TEST_F(MapsFixture, AMapThatCannotBeWrittenIsReportedAndTheOthersGoOn) {
+    // The file size limit stops any file beyond 4096 bytes, whoever runs the
+    // test: the block map cannot be replaced, the small map can.
+    test::write_file(dir / "A.MAP", small_map(10, 20, 11, 20, 6143));
+    const auto blocks = one_block_map(20, 10, 10);
+    test::write_file(dir / "BLOCKS.MAP", blocks);
+    swap_origins(10, 20);
+    platform.push_text("y");
+
+    struct sigaction ignore     = {};
+    struct sigaction old_action = {};
+    ignore.sa_handler           = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
+    struct rlimit old_limit = {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur      = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    offer_map_renumbering(ed);
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    ::sigaction(SIGXFSZ, &old_action, nullptr);
+
+    EXPECT_EQ(test::read_file(dir / "A.MAP"), small_map(20, 10, 11, 10, 6143));
+    EXPECT_EQ(test::read_file(dir / "BLOCKS.MAP"), blocks);
+    EXPECT_EQ(test::list_files(dir.path()), (std::vector<std::string>{"A.MAP", "BLOCKS.MAP"}));
+    EXPECT_NE(out().find("Updating BLOCKS.MAP...\nCannot write BLOCKS.MAP: NOT UPDATED.\n"),
+              std::string::npos);
+    EXPECT_NE(out().find("SOME MAPS NOT UPDATED.\n"), std::string::npos);
+    EXPECT_EQ(out().find("MAPS UPDATED."), std::string::npos);
+}
+
+} // namespace
