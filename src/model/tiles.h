@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessery {
 
-constexpr int k_tile_count        = 6144;
-constexpr int k_max_archives      = 256;
+constexpr int k_tile_count   = 6144;
+constexpr int k_max_archives = 256;
 
 // A tile's name: at most 16 characters, each a byte above 32, then a zero
 // byte; a first byte of zero means no name.
@@ -33,7 +34,6 @@ struct TileTables {
     std::array<int16_t, k_tile_count> use_count{};
 };
 
-
 struct ArchiveTable {
     std::array<int32_t, k_max_archives> first{};
     std::array<int32_t, k_max_archives> last{};
@@ -46,10 +46,17 @@ struct ArchiveTable {
     // Archives whose tables or pixel area did not hold together when read;
     // they are never written over during this run.
     std::array<bool, k_max_archives> damaged{};
+    // Archives made in memory under the name of a file that was there but
+    // never read (one after a gap in the numbers, which the start-up scan
+    // does not reach). They are damaged as well: that file is never written
+    // over during this run.
+    std::array<bool, k_max_archives> unread{};
+    // The bytes after the current archive's pixel area in its file, which
+    // a save writes back after the new pixel area.
+    std::vector<uint8_t> trailing;
     // Why the last load had to keep the current archive.
     std::string refusal;
 };
-
 
 struct TilePool {
     // The whole allocation: the pool proper, then the tile memory (the last
