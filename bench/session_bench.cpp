@@ -102,7 +102,7 @@ void bm_start_and_quit(benchmark::State& state) {
 void bm_start_and_quit_peak_memory(benchmark::State& state) {
     bench::describe(state, "peak memory of the scripted start and quit", "12 MiB", 1);
     Programs programs;
-    const std::string report = programs.session.dir + "/peak.txt";
+    const std::string report          = programs.session.dir + "/peak.txt";
     std::vector<std::string> measured = {std::filesystem::read_symlink("/proc/self/exe").string(),
                                          "--peak-memory", report};
     measured.insert(measured.end(), programs.quit.begin(), programs.quit.end());

@@ -12,6 +12,9 @@ seeds do not depend on the code they feed:
   tables.dm1    6400 bytes: tables the game uses, and the 1024-byte font of
                 128 glyphs of 8 rows at byte 5376.
 
+  several archives  the names tiles000.art on and moves between their
+                tiles, as fuzz_archives.cpp reads them.
+
 Run from anywhere: python3 fuzz/make_seeds.py
 """
 
@@ -75,6 +78,68 @@ def archives():
                   tile_count_word=4096, trailing=b"kept after the pixel area"))
 
 
+def archive_set(names, moves):
+    """Input of the several-archives harness: the names tiles000.art on,
+    each ("file", bytes), ("nothing",), ("directory",) or ("link",) to the
+    one before; then moves ("goto", tile), ("next",), ("previous",) or
+    ("tile32",)."""
+    kinds = {"file": 0, "nothing": 1, "directory": 2, "link": 3}
+    out = bytearray([len(names)])
+    for name in names:
+        out.append(kinds[name[0]])
+        if name[0] == "file":
+            assert len(name[1]) < 65536
+            out += struct.pack("<H", len(name[1])) + name[1]
+    operations = {"goto": 0, "next": 1, "previous": 2, "tile32": 3}
+    for move in moves:
+        out.append(operations[move[0]])
+        out += struct.pack("<H", move[1] if len(move) > 1 else 0)
+    return out
+
+
+def archive_sets():
+    empty = (0, 0, 0, b"")
+    zero = archive(0, [tile(3, 2, 1), empty, tile(2, 4, 9), empty])
+    one = archive(4, [tile(5, 1, 20), tile(1, 1, 30), empty, empty, empty, tile(4, 4, 40)])
+    two = archive(10, [tile(2, 2, 60), empty, tile(3, 3, 70)])
+    walk = [("tile32",), ("next",), ("goto", 5), ("tile32",), ("goto", 11), ("tile32",),
+            ("previous",), ("goto", 13), ("tile32",), ("goto", 0)]
+    write("archives", "neighbours",
+          archive_set([("file", zero), ("file", one), ("file", two)], walk))
+    # Archives after a gap: a name missing, a directory, a link.
+    late = archive(256, [tile(6, 3, 11)] + [empty] * 255)
+    write("archives", "after_missing",
+          archive_set([("nothing",), ("file", late)], [("goto", 256), ("tile32",), ("goto", 3)]))
+    write("archives", "after_directory",
+          archive_set([("directory",), ("file", late)], [("goto", 256), ("tile32",)]))
+    write("archives", "second_missing",
+          archive_set([("file", zero), ("nothing",), ("file", archive(8, [tile(2, 2, 3)]))],
+                      [("goto", 4), ("tile32",), ("goto", 8), ("tile32",), ("goto", 1)]))
+    write("archives", "linked",
+          archive_set([("file", zero), ("link",), ("file", two)], [("goto", 4), ("tile32",)]))
+    # Bytes after the pixel areas, kept through moves between the archives.
+    write("archives", "trailing",
+          archive_set([("file", zero + b"after zero"), ("file", one + b"\xff" * 300)],
+                      [("tile32",), ("goto", 9), ("tile32",), ("goto", 1), ("tile32",)]))
+    # Ranges that overlap, leave a hole, or run backwards.
+    write("archives", "overlap",
+          archive_set([("file", zero), ("file", archive(2, [tile(1, 1, 5)] * 4)),
+                       ("file", archive(20, [tile(2, 1, 6)]))],
+                      [("goto", 2), ("tile32",), ("goto", 20), ("tile32",)]))
+    # An archive whose tables call for more pixels than the pool holds.
+    huge = bytearray(struct.pack("<iiii", 1, 1, 4, 9))
+    huge += struct.pack("<6h", 1024, 1024, 1024, 1024, 1024, 1024)
+    huge += struct.pack("<6h", 512, 512, 512, 512, 512, 512) + bytes(24) + bytes(1000)
+    write("archives", "beyond_the_pool",
+          archive_set([("file", zero), ("file", bytes(huge))],
+                      [("tile32",), ("goto", 5), ("next",), ("goto", 2)]))
+    # Appended archives, and one jump to the last tile.
+    write("archives", "appended",
+          archive_set([("file", zero)],
+                      [("goto", 4), ("tile32",), ("goto", 8), ("tile32",), ("goto", 6143),
+                       ("tile32",), ("previous",)]))
+
+
 def shade_table(palette):
     table = bytearray()
     for s in range(32):
@@ -117,5 +182,6 @@ def fonts():
 
 if __name__ == "__main__":
     archives()
+    archive_sets()
     palettes()
     fonts()

@@ -1,6 +1,7 @@
 #include "screen/display.h"
 
 #include "editor_fixture.h"
+#include "platform/font.h"
 #include "platform/headless_platform.h"
 #include "support.h"
 
@@ -399,28 +400,41 @@ TEST(DisplayFont, LoadFontReadsTheGlyphsAtOffset5376) {
         tables[i] = static_cast<uint8_t>(i * 11 + i / 256);
     }
     test::write_file(f.dir / "TABLES.DM1", tables);
-    ASSERT_TRUE(load_font(ed));
+    const FontReading read = load_font(ed);
+    EXPECT_EQ(read.kind, FontReading::Kind::whole);
+    EXPECT_EQ(read.held, 1024u);
     EXPECT_TRUE(std::equal(ed.display.font.begin(), ed.display.font.end(), tables.begin() + 5376));
 }
 
-TEST(DisplayFont, MissingTablesLeaveTheFontAndShortOnesGiveWhatTheyHold) {
+TEST(DisplayFont, MissingTablesLeaveTheFontAndShortOnesGiveTheEditorsOwn) {
     test::EditorFixture f;
     Editor& ed = f.ed;
     ed.display.font.fill(0x3C);
-    EXPECT_FALSE(load_font(ed));
+    EXPECT_EQ(load_font(ed).kind, FontReading::Kind::missing);
     EXPECT_EQ(std::count(ed.display.font.begin(), ed.display.font.end(), 0x3C), 1024);
 
-    test::write_file(f.dir / "tables.dm1", std::vector<uint8_t>(5000, 1));
-    EXPECT_FALSE(load_font(ed));
-    EXPECT_EQ(std::count(ed.display.font.begin(), ed.display.font.end(), 0x3C), 1024);
-
-    std::vector<uint8_t> tables(5376, 1);
+    // Part of a font, or none, would leave texts that cannot be read.
+    std::vector<uint8_t> part_of_a_font(5376, 1);
     for (int i = 0; i < 100; ++i) {
-        tables.push_back(static_cast<uint8_t>(200 + i));
+        part_of_a_font.push_back(static_cast<uint8_t>(200 + i));
     }
-    test::write_file(f.dir / "tables.dm1", tables);
-    EXPECT_FALSE(load_font(ed));
-    EXPECT_TRUE(
-        std::equal(ed.display.font.begin(), ed.display.font.begin() + 100, tables.begin() + 5376));
-    EXPECT_EQ(std::count(ed.display.font.begin() + 100, ed.display.font.end(), 0x3C), 924);
+    const struct {
+        std::vector<uint8_t> file;
+        size_t held;
+    } cases[] = {
+        {{}, 0},
+        {std::vector<uint8_t>(5000, 1), 0},
+        {std::vector<uint8_t>(5376, 1), 0},
+        {part_of_a_font, 100},
+        {std::vector<uint8_t>(6399, 1), 1023},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.size());
+        ed.display.font.fill(0x3C);
+        test::write_file(f.dir / "tables.dm1", c.file);
+        const FontReading read = load_font(ed);
+        EXPECT_EQ(read.kind, FontReading::Kind::cut_short);
+        EXPECT_EQ(read.held, c.held);
+        EXPECT_EQ(ed.display.font, tessery::k_font8x8);
+    }
 }

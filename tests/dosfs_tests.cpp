@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <map>
 #include <random>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tessery {
@@ -810,6 +814,146 @@ TEST(DosfsReplace, FailureLeavesTheOldFileAndNoTemporaryFile) {
     EXPECT_TRUE(entries_of(dir / "ART").empty());
 }
 
+// A save stopped part way, as by a kill: a child process saves `name` under
+// a file size limit of 4096 bytes with SIGXFSZ left to end it, so it dies in
+// the middle of writing its temporary file. Returns the entries the dead
+// save left behind.
+std::vector<std::string> killed_save(const fs::path& directory, const std::string& name) {
+    const std::vector<std::string> before = entries_of(directory);
+    const pid_t child                     = ::fork();
+    if (child == 0) {
+        struct rlimit no_core = {0, 0};
+        struct rlimit small   = {4096, 4096};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        Dosfs dosfs(directory.string());
+        dosfs.replace_file(name, std::vector<uint8_t>(10000, 0x5A));
+        ::_exit(0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << name;
+    std::vector<std::string> left;
+    std::ranges::set_difference(entries_of(directory), before, std::back_inserter(left));
+    return left;
+}
+
+TEST(DosfsReplace, ASaveRemovesTheTemporaryFilesKilledSavesOfThatFileLeft) {
+    TempDir dir;
+    Dosfs dosfs(dir.str());
+    // Names chosen so that a careless pattern would take the temporary files
+    // of one for another's: other cases, one name the start of another,
+    // names too long for a temporary name that holds them whole and alike in
+    // their first 240 bytes.
+    std::vector<std::string> names = {"tiles000.art",
+                                      "TILES000.ART",
+                                      "tiles000.art.b",
+                                      "tiles000",
+                                      std::string(250, 'a') + "1",
+                                      std::string(250, 'a') + "2",
+                                      std::string(240, 'a')};
+    std::map<std::string, std::vector<std::string>> left_by;
+    for (const std::string& name : names) {
+        test::write_text(dir / name, "old");
+        left_by[name] = killed_save(dir.path(), name);
+        ASSERT_EQ(left_by[name].size(), 1u) << name;
+        EXPECT_EQ(left_by[name][0].front(), '.');
+        EXPECT_EQ(text_of(dir / name), "old");
+    }
+    // Two killed saves of one file, and a file named like the temporary
+    // file of another.
+    std::vector<std::string> again = killed_save(dir.path(), "tiles000.art");
+    ASSERT_EQ(again.size(), 1u);
+    left_by["tiles000.art"].push_back(again[0]);
+    const std::string look_alike = left_by["tiles000.art"][0].substr(1);
+    test::write_text(dir / look_alike, "old");
+    left_by[look_alike] = killed_save(dir.path(), look_alike);
+    ASSERT_EQ(left_by[look_alike].size(), 1u);
+    names.push_back(look_alike);
+
+    std::vector<std::string> remaining = entries_of(dir.path());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name.substr(0, 20));
+        EXPECT_TRUE(dosfs.replace_file(name, bytes_of("new")));
+        EXPECT_EQ(text_of(dir / name), "new");
+        for (const std::string& left : left_by[name]) {
+            std::erase(remaining, left);
+        }
+        EXPECT_EQ(entries_of(dir.path()), remaining);
+    }
+    std::vector<std::string> sorted_names = names;
+    std::sort(sorted_names.begin(), sorted_names.end());
+    EXPECT_EQ(entries_of(dir.path()), sorted_names);
+}
+
+TEST(DosfsReplace, TheTemporaryFileOfASaveInProgressStays) {
+    TempDir dir;
+    test::write_text(dir / "NAMES.H", "old");
+    Dosfs dosfs(dir.str());
+    std::vector<std::string> left = killed_save(dir.path(), "NAMES.H");
+    ASSERT_EQ(left.size(), 1u);
+
+    // Another program's save holds the lock on its temporary file while it
+    // writes.
+    const int held = ::open((dir / left[0]).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_TRUE(dosfs.replace_file("names.h", bytes_of("new")));
+    EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{left[0], "NAMES.H"}));
+    ::close(held);
+
+    EXPECT_TRUE(dosfs.replace_file("names.h", bytes_of("newer")));
+    EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"NAMES.H"}));
+    EXPECT_EQ(text_of(dir / "NAMES.H"), "newer");
+}
+
+TEST(DosfsReplace, OnlyRegularFilesAreTakenForTemporaryFiles) {
+    // Entries named as a temporary file of the saved file would be, that no
+    // save made: they and what they lead to are left alone.
+    struct Case {
+        const char* kind;
+        void (*make)(const fs::path& at, const fs::path& directory);
+    };
+    const Case cases[] = {
+        {"link to a file",
+         [](const fs::path& at, const fs::path& directory) {
+             test::write_text(directory / "precious", "keep");
+             fs::create_symlink("precious", at);
+         }},
+        {"directory",
+         [](const fs::path& at, const fs::path&) {
+             fs::create_directory(at);
+             test::write_text(at / "inside", "keep");
+         }},
+        {"fifo",
+         [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+        {"broken link",
+         [](const fs::path& at, const fs::path&) { fs::create_symlink("nowhere", at); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TempDir dir;
+        test::write_text(dir / "capfil.txt", "old");
+        std::vector<std::string> left = killed_save(dir.path(), "capfil.txt");
+        ASSERT_EQ(left.size(), 1u);
+        fs::remove(dir / left[0]);
+        c.make(dir / left[0], dir.path());
+        const std::vector<std::string> before = entries_of(dir.path());
+
+        Dosfs dosfs(dir.str());
+        EXPECT_TRUE(dosfs.replace_file("capfil.txt", bytes_of("new")));
+        EXPECT_EQ(entries_of(dir.path()), before);
+        EXPECT_EQ(text_of(dir / "capfil.txt"), "new");
+        if (fs::exists(dir / "precious")) {
+            EXPECT_EQ(text_of(dir / "precious"), "keep");
+        }
+        if (fs::is_directory(dir / left[0])) {
+            EXPECT_EQ(text_of(dir / left[0] / "inside"), "keep");
+        }
+    }
+}
+
 // Several files changed together: each prepared first, then put in place.
 TEST(DosfsReplace, APreparedReplacementChangesNothingUntilPutInPlace) {
     TempDir dir;
@@ -839,6 +983,21 @@ TEST(DosfsReplace, APreparedReplacementChangesNothingUntilPutInPlace) {
     fs::create_directory(dir / "D.ART");
     EXPECT_FALSE(dosfs.prepare_replacement("d.art", bytes_of("x")));
     EXPECT_EQ(entries_of(dir / "D.ART"), std::vector<std::string>{});
+}
+
+// A prepared replacement holds its temporary file until it is put in place:
+// another save of the same file meanwhile leaves it alone.
+TEST(DosfsReplace, APreparedReplacementIsNotTakenForStale) {
+    TempDir dir;
+    test::write_text(dir / "MAP1.MAP", "old");
+    Dosfs dosfs(dir.str());
+    auto prepared = dosfs.prepare_replacement("map1.map", bytes_of("prepared"));
+    ASSERT_TRUE(prepared);
+    EXPECT_TRUE(dosfs.replace_file("map1.map", bytes_of("other")));
+    EXPECT_EQ(entries_of(dir.path()).size(), 2u);
+    EXPECT_TRUE(prepared->put_in_place());
+    EXPECT_EQ(text_of(dir / "MAP1.MAP"), "prepared");
+    EXPECT_EQ(entries_of(dir.path()), std::vector<std::string>{"MAP1.MAP"});
 }
 
 } // namespace

@@ -4,11 +4,18 @@
 #include "app/startup.h"
 #include "archive/tile_archive.h"
 #include "archive_builder.h"
+#include "art_set.h"
 #include "editor_fixture.h"
+#include "platform/font.h"
 #include "platform/headless_platform.h"
+#include "platform/vga.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 using namespace tessery;
 using test::Bytes;
@@ -60,8 +67,11 @@ TEST(StartUp, WrongArtVersionStopsBeforeTheEditScreen) {
     auto archive = test::archive_bytes(0, 0, 1, {{0, {1, 1, 0, {9}}}}, 2);
     test::write_file(dir / "tiles000.art", archive);
     auto r = test::run_script(dir.path(), "Enter");
-    EXPECT_EQ(r.status, 0) << r.err;
+    // A refusal, which a calling script must be able to tell from a quit.
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("Wrong art version"), std::string::npos);
+    EXPECT_NE(r.err.find("tessery: tiles000.art is not an archive of version 1"),
+              std::string::npos);
     EXPECT_EQ(test::read_file(dir / "tiles000.art"), archive);
     EXPECT_EQ(test::list_files(dir.path()), std::vector<std::string>{"tiles000.art"});
 }
@@ -109,7 +119,7 @@ TEST(StartUp, PoolThatCannotBeHadEndsWithAMessage) {
     HeadlessPlatform p;
     p.push_key(' ');
     p.set_largest_block(4095);
-    EXPECT_EQ(run_editor(p, dir.str(), std::nullopt), 0);
+    EXPECT_EQ(run_editor(p, dir.str(), std::nullopt), 1);
     EXPECT_NE(p.stdout_text().find("Not enough memory for the tile pool.\n"), std::string::npos);
 }
 
@@ -178,6 +188,112 @@ TEST(Shutdown, FailedSaveGoesBackToEditingOnce) {
     // "Not saved! Esc Y to quit": 24 characters, five of them spaces.
     EXPECT_EQ(status_pixels(test::read_shot(dir / "shots" / "warned.png"), 3), 19 * 64 * 2);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "tiles000.art"));
+}
+
+// ------------------------------------------ damaged palette.dm1, tables.dm1
+
+// The DAC's 6-bit value as the screenshot's palette gives it.
+uint8_t widened(uint8_t v) {
+    return static_cast<uint8_t>((v << 2) | (v >> 4));
+}
+
+TEST(StartUp, ADamagedPaletteOrFontFallsBackAndIsSaid) {
+    const std::vector<uint8_t> palette = test::interface_palette();
+    const std::vector<uint8_t> font    = test::art_font_tables();
+    const std::vector<uint8_t> all_ff(8960, 0xFF);
+    const std::vector<uint8_t> short_palette(palette.begin(), palette.begin() + 300);
+    const std::vector<uint8_t> short_font(font.begin(), font.begin() + 6000);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> palette;
+        std::vector<uint8_t> font;
+        size_t own_colour_bytes; // of the DAC, from the file
+        bool own_font;           // the file's font, or the editor's
+        const char* status;
+        std::vector<const char*> said;
+    };
+    const Case cases[] = {
+        {"empty palette",
+         {},
+         font,
+         0,
+         true,
+         "Damaged file palette.dm1",
+         {"tessery: palette.dm1 is cut short, 0 of its 8960 bytes"}},
+        {"short palette",
+         short_palette,
+         font,
+         300,
+         true,
+         "Damaged file palette.dm1",
+         {"tessery: palette.dm1 is cut short, 300 of its 8960 bytes"}},
+        {"all 0xFF",
+         all_ff,
+         font,
+         0,
+         true,
+         "Damaged file palette.dm1",
+         {"tessery: palette.dm1 holds values above 63"}},
+        {"empty font",
+         palette,
+         {},
+         768,
+         false,
+         "Damaged file tables.dm1",
+         {"tessery: tables.dm1 holds 0 of the 1024 bytes of its font"}},
+        {"short font",
+         palette,
+         short_font,
+         768,
+         false,
+         "Damaged file tables.dm1",
+         {"tessery: tables.dm1 holds 624 of the 1024 bytes of its font"}},
+        {"both",
+         all_ff,
+         short_font,
+         0,
+         false,
+         "Damaged files: palette, font",
+         {"tessery: palette.dm1 holds values above 63",
+          "tessery: tables.dm1 holds 624 of the 1024 bytes of its font"}},
+    };
+    std::array<uint8_t, 768> adapter{};
+    std::memcpy(adapter.data(), mode_13_palette().data(), adapter.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        test::TempDir shots;
+        test::write_file(dir / "palette.dm1", c.palette);
+        test::write_file(dir / "tables.dm1", c.font);
+        auto r =
+            test::run_script(dir.path(), "Space shot:start Esc \"y\"", {"--shots", shots.str()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        for (const char* line : c.said) {
+            EXPECT_NE(r.err.find(line), std::string::npos) << line << " in " << r.err;
+        }
+
+        const test::Shot shot = test::read_shot(shots / "start.png");
+        for (size_t i = 0; i < 768; ++i) {
+            ASSERT_EQ(shot.palette_rgb[i],
+                      widened(i < c.own_colour_bytes ? c.palette[i] : adapter[i]))
+                << i;
+        }
+        // The status line shows the message in two colours that differ, in
+        // the font the editor has: past the text is its background.
+        const std::vector<uint8_t> line = test::shot_status_line(shot);
+        const uint8_t background        = line[223];
+        const auto text =
+            std::find_if(line.begin(), line.end(), [&](uint8_t p) { return p != background; });
+        ASSERT_NE(text, line.end()) << "no text to be seen";
+        EXPECT_EQ(line,
+                  test::status_line_of(c.status, c.own_font ? test::art_font() : tessery::k_font8x8,
+                                       *text, background));
+        EXPECT_EQ(test::read_file(dir / "palette.dm1"), c.palette);
+        EXPECT_EQ(test::read_file(dir / "tables.dm1"), c.font);
+        EXPECT_EQ(test::list_files(dir.path()),
+                  (std::vector<std::string>{"palette.dm1", "tables.dm1"}));
+    }
 }
 
 } // namespace

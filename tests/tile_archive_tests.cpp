@@ -3,13 +3,18 @@
 #include "app/startup.h"
 #include "archive/tile_archive.h"
 #include "archive_builder.h"
+#include "art_set.h"
 #include "editor_fixture.h"
 #include "platform/headless_platform.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace tessery;
 using test::archive_bytes;
@@ -105,7 +110,7 @@ TEST(ArchiveScan, WrongVersionEndsTheProgram) {
             art.start();
             FAIL() << "no exit for version " << version;
         } catch (const ProgramExit& e) {
-            EXPECT_EQ(e.status, 0);
+            EXPECT_EQ(e.status, 1);
         }
         EXPECT_EQ(art.platform.stdout_text(), "Wrong art version");
     }
@@ -356,7 +361,7 @@ TEST(ArchivePool, PixelDataMustBeSmallerThanThePoolAtLoad) {
         art.start(1048576);
         FAIL() << "loaded a full pool";
     } catch (const ProgramExit& e) {
-        EXPECT_EQ(e.status, 0);
+        EXPECT_EQ(e.status, 1);
     }
     EXPECT_NE(art.platform.stdout_text().find("Not enough memory to fit artwork data.\n"),
               std::string::npos);
@@ -704,6 +709,307 @@ TEST(ArchiveScan, FuzzFoundRanges) {
         load_archive_of_tile(ed, ed.archives.last[0] + 1);
         EXPECT_EQ(art.read("tiles000.art"), bytes) << name;
     }
+}
+
+// ------------------------------------------------ archives made in memory
+
+TEST(ArchiveAppend, ANewArchiveNeverTakesTheNameOfAFileThatWasNotRead) {
+    // No tiles000.art: the scan stops before tiles001.art, so the archive
+    // appended for tile 256 has its name and the file's tiles unread.
+    Art art;
+    const auto unread = archive_bytes(256, 511, 257, {{256, patterned_tile(4, 3, 50)}});
+    art.write("tiles001.art", unread);
+    art.start();
+    Editor& ed = art.ed;
+    test::give_status_line(ed);
+    ASSERT_EQ(ed.archives.count, 1);
+    EXPECT_FALSE(ed.archives.damaged[0]);
+
+    EXPECT_EQ(load_archive_of_tile(ed, 256), 0);
+    EXPECT_EQ(ed.archives.current, 1);
+    EXPECT_TRUE(ed.archives.damaged[1]);
+    EXPECT_TRUE(ed.archives.unread[1]);
+    report_damaged_archive(ed);
+    EXPECT_EQ(test::status_line_pixels(ed),
+              test::status_line_showing(ed, "Unread file tiles001.art"));
+
+    ed.current_tile = 256;
+    fill_edit_buffer(ed, 256);
+    ed.edit.width  = 2;
+    ed.edit.height = 2;
+    ed.edit.state  = EditState::edited;
+    art.platform.push_text("y");
+    ASSERT_EQ(store_edit_buffer(ed, 256), 0);
+    EXPECT_EQ(save_current_archive(ed), -1);
+    EXPECT_TRUE(ed.archive_changed);
+    EXPECT_EQ(art.read("tiles001.art"), unread);
+    // Leaving it drops the change, as its status line warned; the file stays.
+    EXPECT_EQ(load_archive_of_tile(ed, 0), 0);
+    EXPECT_EQ(art.read("tiles001.art"), unread);
+    EXPECT_EQ(test::list_files(art.dir.path()), std::vector<std::string>{"tiles001.art"});
+}
+
+// -------------------------------------------- bytes after the pixel area
+
+TEST(ArchiveSave, BytesAfterThePixelAreaFollowTheNewOne) {
+    Art art;
+    std::vector<uint8_t> after(100000);
+    for (size_t i = 0; i < after.size(); ++i) {
+        after[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    }
+    const ArchiveTile first = patterned_tile(3, 5, 10);
+    const ArchiveTile next  = patterned_tile(2, 4, 90);
+    test::Bytes file;
+    file.append(archive_bytes(0, 3, 2, {{0, first}, {1, next}})).append(after);
+    art.write("tiles000.art", file.data);
+    art.start();
+    Editor& ed = art.ed;
+    EXPECT_FALSE(ed.archives.damaged[0]);
+
+    // Tile 0 grows to 4 by 5, so the pixel area after it moves.
+    ed.edit.width    = 4;
+    ed.edit.height   = 5;
+    ed.edit.at(3, 4) = 77;
+    ed.edit.state    = EditState::edited;
+    art.platform.push_text("y");
+    ASSERT_EQ(store_edit_buffer(ed, 0), 0);
+    ASSERT_EQ(save_current_archive(ed), 0);
+
+    ArchiveTile grown = first;
+    grown.width       = 4;
+    grown.columns.insert(grown.columns.end(), {255, 255, 255, 255, 77});
+    test::Bytes expected;
+    expected.append(archive_bytes(0, 3, 2, {{0, grown}, {1, next}})).append(after);
+    EXPECT_EQ(art.read("tiles000.art"), expected.data);
+}
+
+TEST(ArchiveSave, EachArchiveKeepsItsOwnTrailingBytes) {
+    // Archive 1 has none: what the others hold after their pixels must not
+    // follow its pixels.
+    Art art;
+    test::Bytes zero_file;
+    zero_file.append(archive_bytes(0, 3, 1, {{0, patterned_tile(2, 2, 1)}})).text("after zero");
+    const auto one_file = archive_bytes(4, 7, 1, {{4, patterned_tile(3, 1, 2)}});
+    test::Bytes two_file;
+    two_file.append(archive_bytes(8, 9, 1, {{9, patterned_tile(1, 2, 3)}})).text("two");
+    art.write("tiles000.art", zero_file.data);
+    art.write("tiles001.art", one_file);
+    art.write("tiles002.art", two_file.data);
+    art.start();
+    Editor& ed = art.ed;
+    for (int tile : {0, 4, 8, 5, 1}) {
+        SCOPED_TRACE(tile);
+        load_archive_of_tile(ed, tile);
+        fill_edit_buffer(ed, tile);
+        ed.edit.width    = 1;
+        ed.edit.height   = 1;
+        ed.edit.at(0, 0) = static_cast<uint8_t>(tile + 20);
+        ed.edit.state    = EditState::edited;
+        art.platform.push_text("y");
+        ASSERT_EQ(store_edit_buffer(ed, tile), 0);
+    }
+    ASSERT_EQ(save_current_archive(ed), 0);
+    // Tile 9, 1 by 2, sets every tile count word written after archive 2 was
+    // read: each archive is written again after that.
+    const auto one_pixel = [](int tile) {
+        return ArchiveTile{1, 1, 0, {static_cast<uint8_t>(tile + 20)}};
+    };
+    test::Bytes zero;
+    zero.append(archive_bytes(0, 3, 10, {{0, one_pixel(0)}, {1, one_pixel(1)}})).text("after zero");
+    test::Bytes two;
+    two.append(archive_bytes(8, 9, 10, {{8, one_pixel(8)}, {9, patterned_tile(1, 2, 3)}}))
+        .text("two");
+    EXPECT_EQ(art.read("tiles000.art"), zero.data);
+    EXPECT_EQ(art.read("tiles001.art"),
+              archive_bytes(4, 7, 10, {{4, one_pixel(4)}, {5, one_pixel(5)}}));
+    EXPECT_EQ(art.read("tiles002.art"), two.data);
+}
+
+// --------------------------------------- an archive too large for the pool
+
+TEST(ArchivePool, MovingIntoAnArchiveThatDoesNotFitIsRefused) {
+    // 1 MB and 4 KB: a pool of 528 KB and a tile memory of 512 KB. Archive
+    // 1's pixels need a little more than both together.
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 3, 1, {{0, patterned_tile(3, 2, 5)}}));
+    const auto big = archive_bytes(4, 7, 1,
+                                   {{4, patterned_tile(1024, 512, 3)},
+                                    {5, patterned_tile(1024, 512, 4)},
+                                    {6, patterned_tile(1024, 4, 5)}});
+    art.write("tiles001.art", big);
+    art.start(1048576 + 4096);
+    Editor& ed         = art.ed;
+    ed.archive_changed = true;
+    const size_t used  = ed.pool.used;
+
+    EXPECT_EQ(load_archive_of_tile(ed, 5), k_archive_kept);
+    EXPECT_EQ(ed.archives.refusal, "tiles001.art does not fit");
+    EXPECT_EQ(ed.archives.current, 0);
+    EXPECT_TRUE(ed.archive_changed) << "the archive stays, with its changes";
+    EXPECT_EQ(ed.pool.used, used);
+    EXPECT_TRUE(ed.pool.has_tile_memory) << "nothing is given up for a load that is refused";
+    EXPECT_EQ(ed.tiles.width[4], 0);
+    EXPECT_EQ(ed.tiles.width[0], 3);
+    EXPECT_EQ(art.read("tiles001.art"), big);
+}
+
+// ------------------------------------------------------ through --script
+
+// Shots of the edit view: the art set's palette and font beside the
+// archives, so that the status line can be read back.
+void write_art_set(const std::filesystem::path& dir) {
+    test::write_file(dir / "palette.dm1", test::interface_palette());
+    test::write_file(dir / "tables.dm1", test::art_font_tables());
+}
+
+void make_entry(const std::filesystem::path& at, const std::string& kind) {
+    if (kind == "directory") {
+        std::filesystem::create_directory(at);
+    } else if (kind == "FIFO") {
+        ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+    } else if (kind == "dangling link") {
+        std::filesystem::create_symlink("nowhere.art", at);
+    }
+}
+
+TEST(ArchiveScenario, AnArchiveAfterAGapIsNeverWritten) {
+    struct Case {
+        std::string tiles000; // "file", "missing", or an entry of another kind
+        std::string goes;     // the keys that reach the archive after the gap
+        std::string unread;   // its name
+    };
+    const Case cases[] = {
+        {"missing", "\"g256\" Enter", "tiles001.art"},
+        {"directory", "\"g256\" Enter", "tiles001.art"},
+        {"FIFO", "\"g256\" Enter", "tiles001.art"},
+        {"dangling link", "\"g256\" Enter", "tiles001.art"},
+        // tiles001.art missing: 256 goes into a new archive of that name,
+        // 512 into one named like the file after the gap.
+        {"file", "\"g256\" Enter \"g512\" Enter", "tiles002.art"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tiles000 + ", " + c.unread);
+        test::TempDir dir;
+        write_art_set(dir.path());
+        const auto zero = archive_bytes(0, 255, 1, {{0, patterned_tile(4, 4, 1)}});
+        if (c.tiles000 == "file") {
+            test::write_file(dir / "tiles000.art", zero);
+        } else {
+            make_entry(dir / "tiles000.art", c.tiles000);
+        }
+        const int first  = c.unread == "tiles001.art" ? 256 : 512;
+        const auto after = archive_bytes(
+            first, first + 255, first + 1,
+            {{first, patterned_tile(16, 8, 60)}, {first + 1, patterned_tile(5, 5, 70)}});
+        test::write_file(dir / c.unread, after);
+        const std::vector<std::string> before = test::list_files(dir.path());
+
+        // Go there, make the tile 32 by 32 and quit, keeping the tile; the
+        // save is refused, and quitting again quits.
+        test::TempDir shots;
+        auto r = test::run_script(dir.path(),
+                                  "Space " + c.goes + " shot:there Alt-2 Esc \"y\" \"y\" Esc \"y\"",
+                                  {"--shots", shots.str()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(test::read_file(dir / c.unread), after);
+        EXPECT_EQ(test::list_files(dir.path()), before);
+        if (c.tiles000 == "file") {
+            EXPECT_EQ(test::read_file(dir / "tiles000.art"), zero);
+        }
+        EXPECT_EQ(test::shot_status_line(test::read_shot(shots / "there.png")),
+                  test::art_status_line_of("Unread file " + c.unread));
+    }
+}
+
+TEST(ArchiveScenario, BytesAfterThePixelAreaAreWrittenBackInEachArchive) {
+    test::TempDir dir;
+    std::vector<uint8_t> after_zero(100000);
+    for (size_t i = 0; i < after_zero.size(); ++i) {
+        after_zero[i] = static_cast<uint8_t>(i * 13 + i / 509);
+    }
+    const std::vector<uint8_t> after_one = {9, 8, 7, 6, 5};
+    const ArchiveTile zero               = patterned_tile(5, 3, 40);
+    const ArchiveTile one                = patterned_tile(2, 6, 80);
+    test::write_file(
+        dir / "tiles000.art",
+        test::Bytes().append(archive_bytes(0, 255, 1, {{0, zero}})).append(after_zero).data);
+    test::write_file(
+        dir / "tiles001.art",
+        test::Bytes().append(archive_bytes(256, 511, 257, {{256, one}})).append(after_one).data);
+
+    // Tile 0 and tile 256 each become 32 by 32; the goto stores tile 0.
+    auto r = test::run_script(dir.path(), "Space Alt-2 \"g256\" Enter \"y\" Alt-2 Esc \"y\" \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    // What the tiles held stays at their top-left; the rest is transparent.
+    const auto grown = [](const ArchiveTile& t) {
+        ArchiveTile g{32, 32, t.attribute, std::vector<uint8_t>(32 * 32, 255)};
+        for (int x = 0; x < t.width; ++x) {
+            for (int y = 0; y < t.height; ++y) {
+                g.columns[static_cast<size_t>(x) * 32 + y] =
+                    t.columns[static_cast<size_t>(x) * t.height + y];
+            }
+        }
+        return g;
+    };
+    EXPECT_EQ(
+        test::read_file(dir / "tiles000.art"),
+        test::Bytes().append(archive_bytes(0, 255, 1, {{0, grown(zero)}})).append(after_zero).data);
+    EXPECT_EQ(test::read_file(dir / "tiles001.art"),
+              test::Bytes()
+                  .append(archive_bytes(256, 511, 257, {{256, grown(one)}}))
+                  .append(after_one)
+                  .data);
+}
+
+// 32 tiles of 1024 by 512: 16 MiB of pixels, as much as the largest pool
+// holds, which a load needs to stay below.
+std::vector<uint8_t> archive_beyond_the_pool(int first) {
+    std::map<int, ArchiveTile> tiles;
+    for (int t = 0; t < 32; ++t) {
+        tiles[first + t] = patterned_tile(1024, 512, static_cast<uint8_t>(t));
+    }
+    return archive_bytes(first, first + 255, first + 32, tiles);
+}
+
+TEST(ArchiveScenario, AnArchiveTooLargeForThePoolIsRefusedAndEditingGoesOn) {
+    test::TempDir dir;
+    write_art_set(dir.path());
+    const ArchiveTile zero = patterned_tile(3, 2, 30);
+    test::write_file(dir / "tiles000.art", archive_bytes(0, 255, 1, {{0, zero}}));
+    const auto big = archive_beyond_the_pool(256);
+    test::write_file(dir / "tiles001.art", big);
+
+    // The goto is refused: the editor stays on tile 0, which then becomes
+    // 32 by 32 and is saved at the quit.
+    auto r =
+        test::run_script(dir.path(), "Space \"g300\" Enter shot:refused Alt-2 Esc \"y\" \"y\"");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("Not enough memory to fit artwork data."), std::string::npos);
+    EXPECT_EQ(test::shot_status_line(test::read_shot(dir / "shots" / "refused.png")),
+              test::art_status_line_of("tiles001.art does not fit"));
+    ArchiveTile grown{32, 32, 0, std::vector<uint8_t>(32 * 32, 255)};
+    for (int x = 0; x < 3; ++x) {
+        for (int y = 0; y < 2; ++y) {
+            grown.columns[static_cast<size_t>(x) * 32 + y] =
+                zero.columns[static_cast<size_t>(x) * 2 + y];
+        }
+    }
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), archive_bytes(0, 255, 1, {{0, grown}}));
+    EXPECT_EQ(test::read_file(dir / "tiles001.art"), big);
+}
+
+TEST(ArchiveScenario, AnArchiveTooLargeForThePoolAtStartUpEndsWithStatusOne) {
+    test::TempDir dir;
+    const auto big = archive_beyond_the_pool(0);
+    test::write_file(dir / "tiles000.art", big);
+    auto r = test::run_script(dir.path(), "Space Esc \"y\"");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("Not enough memory to fit artwork data.\n"), std::string::npos);
+    EXPECT_NE(r.err.find("tessery: tiles000.art holds 16777216 bytes of pixels"),
+              std::string::npos);
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), big);
+    EXPECT_EQ(test::list_files(dir.path()), std::vector<std::string>{"tiles000.art"});
 }
 
 } // namespace

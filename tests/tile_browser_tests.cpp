@@ -873,7 +873,7 @@ TEST(BrowserScenario, TheCursorFrameBlinksInNewColoursWhileNoKeyComes) {
     // The frame of tile 0's cell: its outline XORs one colour into the grid.
     auto frame_colour = [&](const test::Shot& shot) {
         std::set<int> colours;
-        for (const auto [u, line] :
+        for (const auto& [u, line] :
              {std::pair{0, 0}, {31, 0}, {0, 63}, {31, 63}, {15, 0}, {0, 30}}) {
             colours.insert(shot.at(u, line) ^ stored.thumbnail_pixel(0, u, line, 32));
         }

@@ -129,6 +129,9 @@ void keep_work_on_end_signal(Editor& ed, int signal, bool edit_buffer_open) {
         const std::string name = archive_file_name(ed, ed.archives.current);
         if (save_current_archive(ed) == 0) {
             p.write_message("wrote " + name + " in " + home);
+        } else if (ed.archives.unread[ed.archives.current]) {
+            p.write_message(name + " was there but never read, and is never written over: "
+                                   "its changes are lost");
         } else if (ed.archives.damaged[ed.archives.current]) {
             p.write_message(name + " did not read back whole and is never written over: "
                                    "its changes are lost");

@@ -49,6 +49,40 @@ void show_title(Editor& ed) {
     }
 }
 
+// palette.dm1 and tables.dm1 when they were there but could not be used as
+// they are, said once the edit screen shows: on the status line and, with
+// what the editor uses instead, on standard error. The files are left as
+// they are. True when something was said.
+bool report_damaged_art(Editor& ed, const FontReading& font, const PaletteReading& palette) {
+    Platform& p = ed.platform;
+    std::string palette_fault;
+    if (palette.kind == PaletteReading::Kind::cut_short) {
+        palette_fault = "palette.dm1 is cut short, " + std::to_string(palette.held) +
+                        " of its 8960 bytes: the colours it lacks are the adapter's default "
+                        "ones and the shades it lacks are colour 0";
+    } else if (palette.kind == PaletteReading::Kind::not_six_bit) {
+        palette_fault = "palette.dm1 holds values above 63, so it is not a palette of 6-bit "
+                        "colours: the adapter's default palette is used in its place";
+    }
+    const bool font_fault = font.kind == FontReading::Kind::cut_short;
+    if (!palette_fault.empty()) {
+        p.write_message(palette_fault + "; the file is left as it is");
+    }
+    if (font_fault) {
+        p.write_message("tables.dm1 holds " + std::to_string(font.held) +
+                        " of the 1024 bytes of its font: the editor's own font is used in its "
+                        "place; the file is left as it is");
+    }
+    if (!palette_fault.empty() && font_fault) {
+        show_status(ed, "Damaged files: palette, font");
+    } else if (!palette_fault.empty()) {
+        show_status(ed, "Damaged file palette.dm1");
+    } else if (font_fault) {
+        show_status(ed, "Damaged file tables.dm1");
+    }
+    return !palette_fault.empty() || font_fault;
+}
+
 // True when the user answered yes.
 bool quit_question(Editor& ed) {
     show_status(ed, "Quit? (Y/N)");
@@ -78,7 +112,7 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     ed.base_name = archive_base_name(base_name_argument);
 
     graphics_setup(ed);
-    load_font(ed);
+    const FontReading font = load_font(ed);
     show_title(ed);
 
     // The home directory is where the program started (Dosfs holds it).
@@ -87,12 +121,12 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     ed.mouse_dy      = 0;
     ed.mouse_buttons = 0;
 
-    read_palette_file(ed);
+    const PaletteReading palette = read_palette_file(ed);
 
     if (!size_tile_pool(ed)) {
         text_mode_setup(ed);
         print_text(ed, "Not enough memory for the tile pool.\n");
-        throw ProgramExit{0};
+        throw ProgramExit{1};
     }
     clear_tile_tables(ed);
     read_names_header(ed);
@@ -112,6 +146,14 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     ed.tools.line_start_y = ed.view.cursor_y;
 
     set_up_edit_screen(ed);
+    // A damaged archive has the last word, since work in it cannot be saved;
+    // what came before it stays a moment to be read.
+    const int a = ed.archives.current;
+    if (report_damaged_art(ed, font, palette) && a >= 0 && ed.archives.damaged[a]) {
+        for (int frame = 0; frame < 70; ++frame) {
+            ed.platform.wait_retrace();
+        }
+    }
     report_damaged_archive(ed);
 }
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace tessery {
 
@@ -66,6 +68,7 @@ void set_archive_empty(Editor& ed, int first, int last) {
         ed.tiles.attribute[t] = 0;
     }
     ed.pool.used = set_pixel_positions(ed, first, last);
+    ed.archives.trailing.clear();
 }
 
 // Whether an archive's pixels fit the pool. Pixels that do not fit take
@@ -84,6 +87,44 @@ bool pool_takes_archive(TilePool& pool, size_t used) {
 void mark_damaged(Editor& ed, int index) {
     ed.archives.damaged[index] = true;
     report_damaged_archive(ed);
+}
+
+// Whether the pool can take pixels of that length at a load, once it has
+// the tile memory back if it needs it: they must stay strictly below its
+// size.
+bool pool_could_take(const TilePool& pool, size_t used) {
+    return used < pool.size || (pool.has_tile_memory && used < pool.size + k_tile_memory_bytes);
+}
+
+// The header and tables of an archive's file, read from the start of the
+// file. Nullopt when the file does not open or its header is not one a load
+// takes (wrong version, cut short, or a range other than the table's).
+struct FileTables {
+    ArchiveHeader header;
+    ParsedArchiveTables tables;
+};
+
+std::optional<FileTables> read_file_tables(Editor& ed, int index, DosFile& file) {
+    std::array<uint8_t, k_archive_header_bytes> header_bytes{};
+    const size_t got                 = file.read(header_bytes.data(), header_bytes.size());
+    const ParsedArchiveHeader parsed = parse_archive_header({header_bytes.data(), got});
+    if (parsed.damage.header_unusable() || parsed.header.first != ed.archives.first[index] ||
+        parsed.header.last != ed.archives.last[index]) {
+        return std::nullopt;
+    }
+    std::vector<uint8_t> table_bytes(archive_tables_bytes(parsed.header));
+    table_bytes.resize(file.read(table_bytes.data(), table_bytes.size()));
+    return FileTables{parsed.header, parse_archive_tables(parsed.header, table_bytes)};
+}
+
+// Ends the program at start-up, before any archive is loaded, when the first
+// one's pixels do not fit the pool.
+[[noreturn]] void stop_for_memory(Editor& ed, int index, size_t pixel_bytes) {
+    print_text(ed, "Not enough memory to fit artwork data.\n");
+    ed.platform.write_message(archive_file_name(ed, index) + " holds " +
+                              std::to_string(pixel_bytes) + " bytes of pixels; the tile pool " +
+                              "holds fewer: nothing was changed");
+    throw ProgramExit{1};
 }
 
 // Reads an archive file into the tables and the pool. The archive is the
@@ -113,36 +154,70 @@ int read_archive(Editor& ed, int index) {
         return -1;
     }
     ed.archives.version_word = k_archive_version;
-    if (parsed.damage.header_unusable() || header.first != first || header.last != last) {
+    file->seek(0, SeekFrom::start);
+    const std::optional<FileTables> found = read_file_tables(ed, index, *file);
+    if (!found) {
         set_archive_empty(ed, first, last);
         mark_damaged(ed, index);
         return 0;
     }
     ed.archives.tile_count_word = header.tile_count_word;
 
-    std::vector<uint8_t> table_bytes(archive_tables_bytes(header));
-    table_bytes.resize(file->read(table_bytes.data(), table_bytes.size()));
-    const ParsedArchiveTables tables = parse_archive_tables(header, table_bytes);
+    const ParsedArchiveTables& tables = found->tables;
     for (int t = first; t <= last; ++t) {
         const size_t i        = static_cast<size_t>(t - first);
         ed.tiles.width[t]     = tables.tables.width[i];
         ed.tiles.height[t]    = tables.tables.height[i];
         ed.tiles.attribute[t] = tables.tables.attribute[i];
     }
-    ed.pool.used = set_pixel_positions(ed, first, last);
-    if (!pool_takes_archive(ed.pool, ed.pool.used)) {
-        print_text(ed, "Not enough memory to fit artwork data.\n");
-        throw ProgramExit{0};
+    const size_t pixel_bytes = set_pixel_positions(ed, first, last);
+    if (!pool_could_take(ed.pool, pixel_bytes)) {
+        // The load checked this before leaving the archive it was on; a file
+        // that grew since then is taken as empty and left alone.
+        set_archive_empty(ed, first, last);
+        mark_damaged(ed, index);
+        return 0;
     }
+    pool_takes_archive(ed.pool, pixel_bytes);
+    ed.pool.used = pixel_bytes;
 
     const size_t read = file->read(ed.pool.start(), ed.pool.used);
     // A short pixel area: what is there is shown, the rest is transparent,
     // and the file is never written over.
     std::fill(ed.pool.start() + read, ed.pool.start() + ed.pool.used, k_transparent);
-    if (tables.damage.any() || read < ed.pool.used) {
+    bool damaged = tables.damage.any() || read < ed.pool.used;
+
+    // Bytes after the pixel area are the file's too: the save puts them back
+    // after the new pixel area. Bytes that cannot all be read would be lost
+    // by a save, so the file is then never written over.
+    ed.archives.trailing.clear();
+    if (!damaged) {
+        const int64_t rest = file->size() - file->tell();
+        if (rest < 0) {
+            damaged = true;
+        } else if (rest > 0) {
+            ed.archives.trailing.resize(static_cast<size_t>(rest));
+            damaged = file->read(ed.archives.trailing.data(), ed.archives.trailing.size()) <
+                      ed.archives.trailing.size();
+        }
+    }
+    if (damaged) {
+        ed.archives.trailing.clear();
         mark_damaged(ed, index);
     }
     return 0;
+}
+
+// An archive made in memory under a name that a file already has: that file
+// was never read (the start-up scan stops at the first number that does not
+// open, and never reaches one after a gap), so it is kept as it is.
+void keep_existing_file(Editor& ed, int index) {
+    ed.archives.damaged[index] = false;
+    ed.archives.unread[index]  = false;
+    if (ed.fs.is_file(archive_file_name(ed, index))) {
+        ed.archives.damaged[index] = true;
+        ed.archives.unread[index]  = true;
+    }
 }
 
 } // namespace
@@ -195,7 +270,9 @@ void scan_archives(Editor& ed) {
         const ParsedArchiveHeader found = parse_archive_header({bytes.data(), got});
         if (found.damage.wrong_version) {
             print_text(ed, "Wrong art version");
-            throw ProgramExit{0};
+            ed.platform.write_message(archive_file_name(ed, n) +
+                                      " is not an archive of version 1: nothing was changed");
+            throw ProgramExit{1};
         }
         ed.archives.version_word    = k_archive_version;
         ed.archives.tile_count_word = found.header.tile_count_word;
@@ -233,7 +310,8 @@ int32_t compute_tile_count_word(const Editor& ed) {
 void report_damaged_archive(Editor& ed) {
     const int a = ed.archives.current;
     if (a >= 0 && ed.archives.damaged[a]) {
-        show_status(ed, "Damaged file " + archive_file_name(ed, a));
+        show_status(ed, (ed.archives.unread[a] ? "Unread file " : "Damaged file ") +
+                            archive_file_name(ed, a));
     }
 }
 
@@ -253,6 +331,7 @@ int load_archive_of_tile(Editor& ed, int tile) {
         set_archive_empty(ed, 0, 255);
         at.count   = 1;
         at.current = 0;
+        keep_existing_file(ed, 0);
         return 0;
     }
 
@@ -272,6 +351,23 @@ int load_archive_of_tile(Editor& ed, int tile) {
         at.refusal = "Too many archives!";
         show_status(ed, at.refusal);
         return k_archive_kept;
+    }
+
+    if (tile <= at.last[index]) {
+        // Pixels the pool cannot hold: while editing, the move is refused
+        // and the editor stays where it is; at start-up there is nothing to
+        // stay on.
+        auto file = ed.fs.open(archive_file_name(ed, index), OpenMode::read);
+        const std::optional<FileTables> found =
+            file ? read_file_tables(ed, index, *file) : std::nullopt;
+        const size_t pixel_bytes = found ? pixel_area_bytes(found->tables.tables) : 0;
+        if (!pool_could_take(ed.pool, pixel_bytes)) {
+            if (at.current < 0) {
+                stop_for_memory(ed, index, pixel_bytes);
+            }
+            at.refusal = archive_file_name(ed, index) + " does not fit";
+            return k_archive_kept;
+        }
     }
 
     if (at.current >= 0 && save_current_archive(ed) != 0 && !at.damaged[at.current]) {
@@ -296,10 +392,10 @@ int load_archive_of_tile(Editor& ed, int tile) {
         // a gap of archives that exist only in memory.
         at.last[n] =
             std::min(std::max(at.first[n] + (at.last[0] - at.first[0]), tile), k_tile_count - 1);
-        at.damaged[n] = false;
-        at.current    = n;
-        at.count      = n + 1;
+        at.current = n;
+        at.count   = n + 1;
         set_archive_empty(ed, at.first[n], at.last[n]);
+        keep_existing_file(ed, n);
         return 0;
     }
     return read_archive(ed, index);
@@ -345,15 +441,15 @@ int save_current_archive(Editor& ed) {
         // Never write over a file that did not read back whole: what the
         // file holds may be more than what could be shown.
         ed.archive_changed = true;
-        show_status(ed, name + " damaged: not saved");
+        show_status(ed, at.unread[a] ? "Not saved: " + name : name + " damaged: not saved");
         return -1;
     }
 
     const int first = at.first[a];
     const int last  = at.last[a];
     const size_t n  = static_cast<size_t>(last - first + 1);
-    // Only the pixel area goes after the tables: the save writes the archive
-    // as the editor holds it, the pixels straight from the pool.
+    // The bytes the file held after its pixel area follow the new one. The
+    // pixels are written straight from the pool.
     const std::span<const uint8_t> pixels(ed.pool.start(), ed.pool.used);
     const std::vector<uint8_t> tables                   = serialize_archive_tables({
                           .header    = {at.version_word, at.tile_count_word, first, last},
@@ -361,9 +457,9 @@ int save_current_archive(Editor& ed) {
                           .height    = {&ed.tiles.height[first], n},
                           .attribute = {&ed.tiles.attribute[first], n},
                           .pixels    = pixels,
-                          .trailing  = {},
+                          .trailing  = at.trailing,
     });
-    const std::array<std::span<const uint8_t>, 2> parts = {tables, pixels};
+    const std::array<std::span<const uint8_t>, 3> parts = {tables, pixels, at.trailing};
 
     if (!ed.fs.replace_file_in_parts(name, parts)) {
         // The old file is untouched; the archive stays changed so that the

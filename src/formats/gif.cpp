@@ -147,7 +147,7 @@ void decode_lzw(GifCodeReader& codes, int root_bits, PictureCanvas& canvas) {
         const int count = length[code];
         if (canvas.past_surface()) {
             canvas.skip(count);
-        } else {
+        } else if (!canvas.pass_unseen(count)) {
             // Every defined entry's prefix is a smaller code, and its
             // length one less, so the walk ends at a root after count - 1
             // steps.

@@ -15,7 +15,20 @@ PaletteFile parse_palette_file(std::span<const uint8_t> bytes) {
     }
     std::copy(fixed.begin() + k_palette_file_palette_bytes, fixed.end(), file.shade_table.begin());
     file.trailing.assign(bytes.begin() + static_cast<std::ptrdiff_t>(held), bytes.end());
+    file.held = held;
     return file;
+}
+
+bool holds_six_bit_palette(const PaletteFile& file) {
+    const size_t entries = std::min(file.held, k_palette_file_palette_bytes);
+    for (size_t i = 0; i < entries; ++i) {
+        const Rgb666& entry = file.palette[i / 3];
+        const uint8_t value = i % 3 == 0 ? entry.r : i % 3 == 1 ? entry.g : entry.b;
+        if (value > 63) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<uint8_t> serialize_palette_file(const PaletteFile& file) {

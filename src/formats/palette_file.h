@@ -29,7 +29,14 @@ struct PaletteFile {
     std::array<uint8_t, k_shade_table_bytes> shade_table{};
     // The bytes after the shade table.
     std::vector<uint8_t> trailing;
+    // How many of the palette's and shade table's 8960 bytes the file
+    // holds: fewer when it is cut short.
+    size_t held = 0;
 };
+
+// Whether every palette byte the file holds is a 6-bit DAC value, 0 to 63.
+// A file with a larger one was not written as a palette of this kind.
+bool holds_six_bit_palette(const PaletteFile& file);
 
 // A whole palette.dm1. What a file cut short lacks reads as 0: black entries
 // and shades of colour 0.

@@ -150,6 +150,23 @@ class PictureCanvas {
         return at;
     }
 
+    // Whether the next count pixels all fall right of the surface's last
+    // column, within one row of a picture wider than the surface; the canvas
+    // then moves past them, which needs none of their values.
+    bool pass_unseen(int count) {
+        if (linear_ || row_ >= k_surface_rows || x_ < k_surface_columns ||
+            static_cast<int64_t>(x_) + count > width_) {
+            return false;
+        }
+        x_ += count;
+        position_ += static_cast<uint64_t>(count);
+        if (x_ == width_) {
+            x_ = 0;
+            ++row_;
+        }
+        return true;
+    }
+
     // count pixels that would fall below the surface's last row.
     void skip(uint64_t count) { position_ += count; }
 

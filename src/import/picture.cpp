@@ -29,17 +29,17 @@ void deal_row(const uint8_t* __restrict row, int groups, uint8_t* __restrict pla
 
 // The letter after the last '.' of the file's own name (a '.' in a directory
 // of its path does not count), upper-cased; 0 when there is none.
-char extension_letter(const std::string& name) {
+char extension_letter(std::string_view name) {
     size_t start = name.find_last_of("/\\");
-    start        = start == std::string::npos ? 0 : start + 1;
+    start        = start == std::string_view::npos ? 0 : start + 1;
     size_t dot   = name.rfind('.');
-    if (dot == std::string::npos || dot < start || dot + 1 >= name.size()) {
+    if (dot == std::string_view::npos || dot < start || dot + 1 >= name.size()) {
         return 0;
     }
     return static_cast<char>(std::toupper(static_cast<unsigned char>(name[dot + 1])));
 }
 
-bool contains_without_case(const std::string& text, std::string_view part) {
+bool contains_without_case(std::string_view text, std::string_view part) {
     auto it = std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
         return std::tolower(static_cast<unsigned char>(a)) ==
                std::tolower(static_cast<unsigned char>(b));
@@ -48,45 +48,12 @@ bool contains_without_case(const std::string& text, std::string_view part) {
 }
 
 // Whether the file's own name ends in ".png", in any case.
-bool png_named(const std::string& name) {
+bool png_named(std::string_view name) {
     size_t start = name.find_last_of("/\\");
-    start        = start == std::string::npos ? 0 : start + 1;
+    start        = start == std::string_view::npos ? 0 : start + 1;
     size_t dot   = name.rfind('.');
-    return dot != std::string::npos && dot >= start && name.size() - dot == 4 &&
+    return dot != std::string_view::npos && dot >= start && name.size() - dot == 4 &&
            contains_without_case(name.substr(dot), ".png");
-}
-
-std::optional<Picture> read_picture(Editor& ed, std::string& name) {
-    // Pictures are only read, so a write-protected picture loads like any
-    // other. A file that begins with the PNG signature is a PNG whatever its
-    // name says ("p" has always meant PCX), so the file is looked at before
-    // its name.
-    std::optional<std::vector<uint8_t>> bytes = ed.fs.read_file(name);
-    if (bytes && is_png(*bytes)) {
-        return decode_png(*bytes, ed.palette.rgb);
-    }
-    // A ".png" without the signature is a damaged PNG, not a PCX.
-    if (png_named(name)) {
-        return std::nullopt;
-    }
-    const char letter = extension_letter(name);
-    if (letter == 'G' && !contains_without_case(name, ".gif")) {
-        name += ".gif";
-        bytes = ed.fs.read_file(name);
-    }
-    if (!bytes) {
-        return std::nullopt;
-    }
-    switch (letter) {
-        case 'B':
-            return decode_bmp(*bytes);
-        case 'P':
-            return decode_pcx(*bytes);
-        case 'G':
-            return is_png(*bytes) ? decode_png(*bytes, ed.palette.rgb) : decode_gif(*bytes);
-        default:
-            return std::nullopt;
-    }
 }
 
 // The picture's shown part drawn at the surface's top-left and the rest of
@@ -139,9 +106,32 @@ void write_hardware_palette(Vga& vga, const Picture& picture) {
 
 } // namespace
 
-bool load_picture(Editor& ed, std::string& name) {
-    std::optional<Picture> picture = read_picture(ed, name);
-    Picture& kept                  = ed.import.picture;
+std::optional<Picture> decode_picture(std::string_view name, std::span<const uint8_t> bytes,
+                                      std::span<const uint8_t, 768> editor_palette) {
+    // A file that begins with the PNG signature is a PNG whatever its name
+    // says ("p" has always meant PCX), so the bytes are looked at before the
+    // name. A ".png" without the signature is a damaged PNG, not a PCX.
+    if (is_png(bytes)) {
+        return decode_png(bytes, editor_palette);
+    }
+    if (png_named(name)) {
+        return std::nullopt;
+    }
+    switch (extension_letter(name)) {
+        case 'B':
+            return decode_bmp(bytes);
+        case 'P':
+            return decode_pcx(bytes);
+        case 'G':
+            return decode_gif(bytes);
+        default:
+            return std::nullopt;
+    }
+}
+
+bool show_picture(Editor& ed, std::optional<Picture> picture) {
+    const bool decoded = picture.has_value();
+    Picture& kept      = ed.import.picture;
     if (picture) {
         kept = std::move(*picture);
     } else {
@@ -168,7 +158,22 @@ bool load_picture(Editor& ed, std::string& name) {
             ed.import.colour_map[static_cast<size_t>(c)] = static_cast<uint8_t>(c);
         }
     }
-    return picture.has_value();
+    return decoded;
+}
+
+bool load_picture(Editor& ed, std::string& name) {
+    // Pictures are only read, so a write-protected picture loads like any
+    // other.
+    std::optional<std::vector<uint8_t>> bytes = ed.fs.read_file(name);
+    if (!(bytes && is_png(*bytes)) && !png_named(name) && extension_letter(name) == 'G' &&
+        !contains_without_case(name, ".gif")) {
+        name += ".gif";
+        bytes = ed.fs.read_file(name);
+    }
+    if (!bytes) {
+        return show_picture(ed, std::nullopt);
+    }
+    return show_picture(ed, decode_picture(name, *bytes, ed.palette.rgb));
 }
 
 void compute_colour_map(const uint8_t* palette768, const uint8_t* picture_palette768,

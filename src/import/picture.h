@@ -15,7 +15,10 @@
 #include "screen/editor.h"
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace tessery {
 
@@ -35,6 +38,21 @@ namespace tessery {
 // decoder; the picture kept then has no pixels and the size of the last one
 // decoded.
 bool load_picture(Editor& ed, std::string& name);
+
+// The parts of load_picture that do not read the file.
+//
+// The file's bytes decoded as load_picture decodes them: as PNG when they
+// begin with the PNG signature, otherwise by the letter of the name (B, P or
+// G), nothing for another letter or a ".png" name without the signature.
+// `editor_palette` is the editor's palette, for truecolour PNGs.
+std::optional<Picture> decode_picture(std::string_view name, std::span<const uint8_t> bytes,
+                                      std::span<const uint8_t, 768> editor_palette);
+// Keeps the picture in the import state (nullopt keeps an empty one with the
+// size of the last picture), draws it on the cleared surface, writes its
+// colours into the hardware palette, reads the picture palette back and
+// computes the colour map (the identity for a picture of the palette's own
+// indices). True when a picture was given.
+bool show_picture(Editor& ed, std::optional<Picture> picture);
 
 // Fills map256: entry c is the index of the palette entry nearest to picture
 // colour c (weighted 30, 59, 11 for red, green and blue) after the picture's

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessery {
 
@@ -47,6 +48,14 @@ struct ArchiveTable {
     // Archives whose tables or pixel area did not hold together when read;
     // they are never written over during this run.
     std::array<bool, k_max_archives> damaged{};
+    // Archives made in memory under the name of a file that was there but
+    // never read (one after a gap in the numbers, which the start-up scan
+    // does not reach). They are damaged as well: that file is never written
+    // over during this run.
+    std::array<bool, k_max_archives> unread{};
+    // The bytes after the current archive's pixel area in its file, which
+    // a save writes back after the new pixel area.
+    std::vector<uint8_t> trailing;
     // Why the last load had to keep the current archive.
     std::string refusal;
 };

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -113,6 +116,7 @@ class DirectoryStream {
     DirectoryStream& operator=(const DirectoryStream&) = delete;
     bool is_open() const { return dir_ != nullptr; }
     dirent* next() { return ::readdir(dir_); }
+    int fd() const { return ::dirfd(dir_); }
 
   private:
     DIR* dir_;
@@ -225,6 +229,148 @@ bool write_all(int fd, const uint8_t* data, size_t count) {
         count -= static_cast<size_t>(done);
     }
     return true;
+}
+
+// Temporary files of a save. A save writes ".NAME.XXXXXXXX.tessery~" beside
+// NAME (X a random hexadecimal digit) and renames it over NAME; a program
+// stopped before the rename leaves it behind, hidden by its leading dot. The
+// next save of NAME removes those it left, and nothing else, so the name
+// must say whose it is beyond doubt: the fixed-length tail after the stem
+// means that the stem, and so NAME, can be read back from it exactly. A
+// NAME too long for that within the 255 bytes a directory entry may hold is
+// cut, and the hash of the whole NAME follows the cut part instead; the tail
+// ".tessery#" keeps those names apart from the plain ones.
+//
+// Whether such a file is stale is told by a lock: a save holds an exclusive
+// lock on its temporary file from its creation until after the rename, and
+// the system drops the lock of a process that is killed. A file whose lock
+// can be taken belongs to no save in progress, whichever program made it.
+constexpr size_t k_name_max_bytes                  = 255;
+constexpr size_t k_temporary_digits                = 8;
+constexpr std::string_view k_temporary_mark        = ".tessery~";
+constexpr std::string_view k_temporary_hashed_mark = ".tessery#";
+
+struct TemporaryPattern {
+    std::string stem; // "." and the name, or its cut part and hash
+    std::string_view mark;
+};
+
+uint64_t name_hash(std::string_view name) {
+    // FNV-1a, 64 bits: the same name always gives the same hash, in every
+    // run of the program.
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+TemporaryPattern temporary_pattern(std::string_view leaf) {
+    const size_t tail = 1 + k_temporary_digits + k_temporary_mark.size();
+    if (1 + leaf.size() + tail <= k_name_max_bytes) {
+        return {"." + std::string(leaf), k_temporary_mark};
+    }
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "#%016llx", static_cast<unsigned long long>(name_hash(leaf)));
+    const size_t kept = k_name_max_bytes - tail - 1 - std::strlen(hash);
+    return {"." + std::string(leaf.substr(0, kept)) + hash, k_temporary_hashed_mark};
+}
+
+std::string temporary_name(const TemporaryPattern& pattern, uint32_t random) {
+    char digits[k_temporary_digits + 2];
+    std::snprintf(digits, sizeof digits, ".%08x", static_cast<unsigned>(random));
+    return pattern.stem + digits + std::string(pattern.mark);
+}
+
+bool is_temporary_name(const TemporaryPattern& pattern, std::string_view name) {
+    const size_t stem = pattern.stem.size();
+    if (name.size() != stem + 1 + k_temporary_digits + pattern.mark.size() ||
+        name.substr(0, stem) != pattern.stem || name[stem] != '.' ||
+        name.substr(stem + 1 + k_temporary_digits) != pattern.mark) {
+        return false;
+    }
+    for (char c : name.substr(stem + 1, k_temporary_digits)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Creates a fresh temporary file for a save of `leaf` in the directory and
+// locks it. The lock is taken after the creation, so a cleaner may have
+// removed the name in between; the name is checked to still be this file,
+// and another is made if not. -1 on failure.
+int create_temporary(const std::string& directory, const TemporaryPattern& pattern,
+                     std::string& path) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path   = join(directory, temporary_name(pattern, static_cast<uint32_t>(random())));
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return -1;
+        }
+        struct stat opened;
+        struct stat named;
+        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &opened) != 0) {
+            ::close(fd);
+            ::unlink(path.c_str());
+            return -1;
+        }
+        if (::lstat(path.c_str(), &named) == 0 && same_file(opened, named)) {
+            return fd;
+        }
+        ::close(fd);
+    }
+    return -1;
+}
+
+// Removes the temporary files of earlier saves of `leaf` in the directory
+// that no save holds any longer. Only regular files of exactly the
+// temporary pattern are looked at, and each is removed only while its lock
+// is held here and its name still leads to the file that was locked.
+void remove_stale_temporaries(const std::string& directory, std::string_view leaf) {
+    const TemporaryPattern pattern = temporary_pattern(leaf);
+    DirectoryStream stream(directory);
+    if (!stream.is_open()) {
+        return;
+    }
+    std::vector<std::string> candidates;
+    while (dirent* entry = stream.next()) {
+        if (is_temporary_name(pattern, entry->d_name)) {
+            candidates.emplace_back(entry->d_name);
+        }
+    }
+    for (const std::string& name : candidates) {
+        int fd = -1;
+        for (int access : {O_RDONLY, O_WRONLY}) {
+            fd = ::openat(stream.fd(), name.c_str(),
+                          access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd >= 0 || errno != EACCES) {
+                break;
+            }
+        }
+        if (fd < 0) {
+            continue;
+        }
+        struct stat opened;
+        struct stat named;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(stream.fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            same_file(opened, named)) {
+            ::unlinkat(stream.fd(), name.c_str(), 0);
+        }
+        ::close(fd);
+    }
 }
 
 // A file handle over a POSIX descriptor. The position is kept here and every
@@ -461,6 +607,12 @@ std::unique_ptr<DosFile> Dosfs::open(std::string_view name, OpenMode mode) const
     return std::make_unique<PosixFile>(fd);
 }
 
+bool Dosfs::is_file(std::string_view name) const {
+    std::optional<std::string> path = resolve(name);
+    struct stat st;
+    return path && ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::optional<std::vector<uint8_t>> Dosfs::read_file(std::string_view name) const {
     std::optional<std::string> path = resolve(name);
     if (!path) {
@@ -558,23 +710,18 @@ Dosfs::prepare_replacement(std::string_view name, std::span<const std::span<cons
 
     // The temporary file is hidden (a leading dot), so that no listing shows
     // it should the program be stopped before the rename.
-    std::random_device random;
+    const TemporaryPattern pattern = temporary_pattern(leaf);
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(random()));
-        temporary = join(directory, "." + leaf.substr(0, 200) + suffix);
-        fd        = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
-            return std::nullopt;
-        }
-    }
+    int fd = create_temporary(directory, pattern, temporary);
     if (fd < 0) {
         return std::nullopt;
     }
+    // The lock is held until the rename is done, through a second
+    // descriptor, so that the first can be closed (and its errors seen)
+    // before the rename.
+    const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
-    bool written = true;
+    bool written = lock_fd >= 0;
     for (std::span<const uint8_t> part : parts) {
         written = written && write_all(fd, part.data(), part.size());
     }
@@ -590,19 +737,24 @@ Dosfs::prepare_replacement(std::string_view name, std::span<const std::span<cons
     written = (::close(fd) == 0) && written;
     if (!written) {
         ::unlink(temporary.c_str());
+        if (lock_fd >= 0) {
+            ::close(lock_fd);
+        }
         return std::nullopt;
     }
-    return PreparedReplacement(std::move(temporary), std::move(target), std::move(directory));
+    return PreparedReplacement(std::move(temporary), std::move(target), std::move(directory),
+                               std::move(leaf), lock_fd);
 }
 
 PreparedReplacement::PreparedReplacement(std::string temporary, std::string target,
-                                         std::string directory)
+                                         std::string directory, std::string leaf, int lock_fd)
     : temporary_(std::move(temporary)), target_(std::move(target)),
-      directory_(std::move(directory)), pending_(true) {}
+      directory_(std::move(directory)), leaf_(std::move(leaf)), lock_fd_(lock_fd), pending_(true) {}
 
 PreparedReplacement::PreparedReplacement(PreparedReplacement&& other) noexcept
     : temporary_(std::move(other.temporary_)), target_(std::move(other.target_)),
-      directory_(std::move(other.directory_)), pending_(std::exchange(other.pending_, false)) {}
+      directory_(std::move(other.directory_)), leaf_(std::move(other.leaf_)),
+      lock_fd_(std::exchange(other.lock_fd_, -1)), pending_(std::exchange(other.pending_, false)) {}
 
 PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&& other) noexcept {
     if (this != &other) {
@@ -610,6 +762,8 @@ PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&& other)
         temporary_ = std::move(other.temporary_);
         target_    = std::move(other.target_);
         directory_ = std::move(other.directory_);
+        leaf_      = std::move(other.leaf_);
+        lock_fd_   = std::exchange(other.lock_fd_, -1);
         pending_   = std::exchange(other.pending_, false);
     }
     return *this;
@@ -619,11 +773,19 @@ PreparedReplacement::~PreparedReplacement() {
     discard();
 }
 
+void PreparedReplacement::release_lock() {
+    if (lock_fd_ >= 0) {
+        ::close(lock_fd_);
+        lock_fd_ = -1;
+    }
+}
+
 void PreparedReplacement::discard() {
     if (pending_) {
         ::unlink(temporary_.c_str());
         pending_ = false;
     }
+    release_lock();
 }
 
 bool PreparedReplacement::put_in_place() {
@@ -633,14 +795,17 @@ bool PreparedReplacement::put_in_place() {
     pending_ = false;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         ::unlink(temporary_.c_str());
+        release_lock();
         return false;
     }
+    release_lock();
     // The rename itself reaches the disk with the directory.
     int directory_fd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory_fd >= 0) {
         ::fsync(directory_fd);
         ::close(directory_fd);
     }
+    remove_stale_temporaries(directory_, leaf_);
     return true;
 }
 

@@ -97,11 +97,18 @@ class PreparedReplacement {
 
   private:
     friend class Dosfs;
-    PreparedReplacement(std::string temporary, std::string target, std::string directory);
+    PreparedReplacement(std::string temporary, std::string target, std::string directory,
+                        std::string leaf, int lock_fd);
+    void release_lock();
 
     std::string temporary_;
     std::string target_;
     std::string directory_;
+    // The name of the file replaced, whose stale temporary files a
+    // successful rename removes.
+    std::string leaf_;
+    // Holds the temporary file's lock until the rename is done.
+    int lock_fd_  = -1;
     bool pending_ = false;
 };
 
@@ -131,6 +138,9 @@ class Dosfs {
     // written. Null when it cannot be opened.
     std::unique_ptr<DosFile> open(std::string_view name, OpenMode mode) const;
 
+    // Whether the name resolves to a regular file, through symbolic links.
+    bool is_file(std::string_view name) const;
+
     // The whole file, or nullopt when it cannot be read.
     std::optional<std::vector<uint8_t>> read_file(std::string_view name) const;
 
@@ -141,6 +151,14 @@ class Dosfs {
     // replaced (a broken link is a failure). The owner is kept where the
     // system allows it. A file the user may not write is refused. False,
     // with the old file untouched and no temporary file left, on any failure.
+    //
+    // The temporary file is ".NAME.XXXXXXXX.tessery~" (eight random
+    // lower-case hexadecimal digits) beside NAME, or, for a NAME too long
+    // for that, ".CUT#HASH.XXXXXXXX.tessery#" with the start of NAME and a
+    // hash of all of it; it is locked until the rename is done. A successful
+    // save removes the temporary files that saves of the same NAME left
+    // behind when they were stopped, regular files of exactly that pattern
+    // whose lock no one holds, and no other file.
     bool replace_file(std::string_view name, std::span<const uint8_t> bytes) const;
     // The same with the file's bytes in parts, written one after another from
     // where they lie.
@@ -149,7 +167,8 @@ class Dosfs {
 
     // The first half of replace_file: the temporary file written and
     // flushed, with the same refusals; nullopt (and nothing left behind) on
-    // any failure.
+    // any failure. Its lock is held until it is put in place or discarded;
+    // putting it in place removes the stale temporary files as above.
     std::optional<PreparedReplacement> prepare_replacement(std::string_view name,
                                                            std::span<const uint8_t> bytes) const;
 

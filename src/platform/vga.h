@@ -90,6 +90,10 @@ constexpr uint8_t k_horizontal_panning       = 0x13;
 constexpr uint8_t k_colour_select            = 0x14;
 } // namespace vga_reg
 
+// The colours the BIOS loads into the DAC when it sets mode 0x13: the
+// adapter's default palette.
+Rgb666Palette mode_13_palette();
+
 class Vga {
   public:
     static constexpr int k_plane_bytes    = 65536;

@@ -92,6 +92,12 @@ void load_text_dac(std::array<Rgb666, 256>& dac) {
 
 } // namespace
 
+Rgb666Palette mode_13_palette() {
+    Rgb666Palette palette;
+    load_mode_13_dac(palette);
+    return palette;
+}
+
 void Vga::load_standard_dac(uint8_t mode) {
     if (mode == 0x13) {
         load_mode_13_dac(dac_);

@@ -145,17 +145,20 @@ void text_mode_setup(Editor& ed) {
     ed.vga.set_text_font(project_font());
 }
 
-bool load_font(Editor& ed) {
+FontReading load_font(Editor& ed) {
     auto file = ed.fs.open("tables.dm1", OpenMode::read);
     if (!file) {
-        return false;
+        return {FontReading::Kind::missing, 0};
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(file->size(), 0)));
     bytes.resize(file->read(bytes.data(), bytes.size()));
     const TablesFont font = parse_tables_font(bytes);
-    std::copy(font.glyphs.begin(), font.glyphs.begin() + static_cast<std::ptrdiff_t>(font.held),
-              ed.display.font.begin());
-    return font.whole();
+    if (!font.whole()) {
+        ed.display.font = k_font8x8;
+        return {FontReading::Kind::cut_short, font.held};
+    }
+    ed.display.font = font.glyphs;
+    return {FontReading::Kind::whole, font.held};
 }
 
 void put_pixel(Editor& ed, int x, int y, uint8_t colour) {

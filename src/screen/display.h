@@ -45,10 +45,23 @@ void text_mode_setup(Editor& ed);
 // after shutdown, when the font of tables.dm1 may not be there.
 const uint8_t* project_font();
 
-// Reads the 1024 font bytes at offset 5376 of tables.dm1 into ed.display.font.
-// False when the file cannot be opened (font left as it was) or is too short
-// to hold the whole font (the glyph bytes it does hold are taken).
-bool load_font(Editor& ed);
+// What load_font found in tables.dm1.
+struct FontReading {
+    enum class Kind {
+        whole,     // the file's font is the editor's
+        missing,   // the file does not open: the font is left as it was
+        cut_short, // the file ends before its font does: the editor's own font
+    };
+    Kind kind = Kind::missing;
+    // How many of the font's 1024 bytes the file holds.
+    size_t held = 0;
+};
+
+// Reads the 1024 font bytes at offset 5376 of tables.dm1 into
+// ed.display.font. A file that opens but does not hold the whole font gives
+// no font at all, so the editor's own font (the text screen's) is used in
+// its place: with part of a font, or none, the texts could not be read.
+FontReading load_font(Editor& ed);
 
 void put_pixel(Editor& ed, int x, int y, uint8_t colour);
 uint8_t get_pixel(Editor& ed, int x, int y);

@@ -4,28 +4,41 @@
 #include "screen/interface_colours.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tessery {
 
-void read_palette_file(Editor& ed) {
+PaletteReading read_palette_file(Editor& ed) {
     auto file = ed.fs.open("palette.dm1", OpenMode::read);
     if (!file) {
-        return;
+        return {PaletteReading::Kind::missing, 0};
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(file->size(), 0)));
     bytes.resize(file->read(bytes.data(), bytes.size()));
     const PaletteFile palette = parse_palette_file(bytes);
 
-    for (size_t i = 0; i < palette.palette.size(); ++i) {
-        ed.palette.rgb[3 * i]     = palette.palette[i].r;
-        ed.palette.rgb[3 * i + 1] = palette.palette[i].g;
-        ed.palette.rgb[3 * i + 2] = palette.palette[i].b;
+    PaletteReading reading{PaletteReading::Kind::whole, palette.held};
+    // The adapter's own colours wherever the file gives none that the DAC
+    // could show as meant, so that the interface colours chosen from the
+    // palette differ and every text can be read.
+    const Rgb666Palette fallback = mode_13_palette();
+    const size_t from_file       = std::min(palette.held, k_palette_file_palette_bytes);
+    if (!holds_six_bit_palette(palette)) {
+        reading.kind = PaletteReading::Kind::not_six_bit;
+    } else if (palette.held < k_palette_file_bytes) {
+        reading.kind = PaletteReading::Kind::cut_short;
+    }
+    const bool own_colours = reading.kind != PaletteReading::Kind::not_six_bit;
+    std::memcpy(ed.palette.rgb.data(), fallback.data(), ed.palette.rgb.size());
+    if (own_colours) {
+        std::memcpy(ed.palette.rgb.data(), palette.palette.data(), from_file);
     }
     ed.palette.shade_table = palette.shade_table;
     choose_interface_colours(ed);
     for (int c = 0; c < 255; ++c) {
         ed.palette.translation[c] = static_cast<uint8_t>(c);
     }
+    return reading;
 }
 
 } // namespace tessery
