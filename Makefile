@@ -5,10 +5,11 @@ BUILD ?= build
 # What building and running the editor and the demo art generator needs.
 RUN_PACKAGES := cmake ninja-build pkg-config g++ libsdl2-dev libpng-dev libx11-dev
 # What the tests, the benchmarks and the fuzz harnesses add: GoogleTest and
-# Google Benchmark; an X server, a small window manager and the tools that
+# Google Benchmark, and giflib as the benchmarks' baseline for the GIF
+# decoder; an X server, a small window manager and the tools that
 # drive and photograph the real window; clang for the fuzz harnesses and
 # the sanitizers; Debian's checkers of the installed menu entry and manual.
-TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev \
+TEST_PACKAGES := libgtest-dev libgmock-dev libbenchmark-dev libgif-dev \
                  xvfb x11-xkb-utils xdotool imagemagick evilwm \
                  clang libclang-rt-14-dev desktop-file-utils man-db groff-base
 
@@ -63,6 +64,8 @@ run: deps-run
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$$(nproc)
 
+# One table: each operation beside its baseline measured in the same run,
+# their ratio, its goal and whether the run met it (exit status 1 if not).
 bench: build
 	$(BUILD)/tessery-bench
 

@@ -73,27 +73,30 @@ void BM_SaveArchive(benchmark::State& state) {
     const std::string plain = a.dir + "/plain.bin";
     // A whole-file replacement done by hand: write, flush to the disk,
     // rename over the old file.
-    const double baseline = best_ns([&] {
+    bench::describe(state, "archive save, 28 tiles of 1024 by 512",
+                    "write, fsync and rename by hand", 1.02);
+    const auto by_hand = [&] {
         FILE* f = std::fopen(plain.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fflush(f);
         fsync(fileno(f));
         std::fclose(f);
         std::rename(plain.c_str(), (a.dir + "/plain.art").c_str());
-    });
-    measure(state, baseline, [&] {
+    };
+    bench::measure_beside(state, by_hand, [&] {
         a.ed->archive_changed = true;
         save_current_archive(*a.ed);
     });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_SaveArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(31);
 
 void BM_LoadArchive(benchmark::State& state) {
     BigArchive& a = art();
     std::vector<uint8_t> buffer(std::filesystem::file_size(a.path()));
     // The same bytes read with one plain read call.
-    const double baseline = best_ns([&] {
+    bench::describe(state, "archive load, 28 tiles of 1024 by 512", "one plain read");
+    const double baseline = bench::median_ns([&] {
         const int fd = open(a.path().c_str(), O_RDONLY);
         benchmark::DoNotOptimize(read(fd, buffer.data(), buffer.size()));
         close(fd);
@@ -119,12 +122,14 @@ double copy_512k_ns() {
 }
 
 void BM_FillEditBufferLargestTile(benchmark::State& state) {
+    bench::describe(state, "pool to edit buffer, largest tile", "copying 512 KB");
     BigArchive& a = art();
     measure(state, copy_512k_ns(), [&] { fill_edit_buffer(*a.ed, 3); });
 }
 BENCHMARK(BM_FillEditBufferLargestTile)->Unit(benchmark::kMicrosecond);
 
 void BM_StoreEditBufferLargestTile(benchmark::State& state) {
+    bench::describe(state, "edit buffer to pool, largest tile", "copying 512 KB");
     BigArchive& a = art();
     fill_edit_buffer(*a.ed, 3);
     measure(state, copy_512k_ns(), [&] {
@@ -135,6 +140,7 @@ void BM_StoreEditBufferLargestTile(benchmark::State& state) {
 BENCHMARK(BM_StoreEditBufferLargestTile)->Unit(benchmark::kMicrosecond);
 
 void BM_RedrawViewLargestTile(benchmark::State& state) {
+    bench::describe(state, "edit view redraw, largest tile", "copying 512 KB");
     BigArchive& a      = art();
     a.ed->current_tile = 3;
     fill_edit_buffer(*a.ed, 3);

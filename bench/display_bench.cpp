@@ -5,6 +5,8 @@
 #include "platform/headless_platform.h"
 #include "screen/display.h"
 
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,10 +66,8 @@ void run_against_memset(benchmark::State& state, Operation operation) {
         ++operations;
     }
     const std::chrono::duration<double, std::nano> took = Clock::now() - start;
-    const double operation_ns      = operations > 0 ? took.count() / operations : 0.0;
-    state.counters["op_ns"]        = operation_ns;
-    state.counters["memset64k_ns"] = baseline_ns;
-    state.counters["ratio"]        = baseline_ns > 0 ? operation_ns / baseline_ns : 0.0;
+    const double operation_ns = operations > 0 ? took.count() / operations : 0.0;
+    bench::report_ratio(state, operation_ns, baseline_ns);
 }
 
 void BM_Memset64k(benchmark::State& state) {
@@ -79,6 +79,7 @@ void BM_Memset64k(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(block.size()));
+    bench::describe(state, "memset of 64 KB", "");
 }
 BENCHMARK(BM_Memset64k);
 
@@ -87,6 +88,7 @@ void BM_ShowStatusFullLine(benchmark::State& state) {
     DisplayBench bench;
     const std::string text = "Tile 1234 saved; 28 columns";
     const std::string full = (text + std::string(28, '.')).substr(0, 28);
+    bench::describe(state, "status line, 28 characters", "memset of 64 KB");
     run_against_memset(state, [&] { show_status(bench.ed, full); });
 }
 BENCHMARK(BM_ShowStatusFullLine);
@@ -95,6 +97,7 @@ BENCHMARK(BM_ShowStatusFullLine);
 void BM_ClearViewBand(benchmark::State& state) {
     DisplayBench bench;
     uint8_t colour = 0;
+    bench::describe(state, "clearing the view band", "memset of 64 KB");
     run_against_memset(state, [&] { clear_view_band(bench.ed, ++colour); });
 }
 BENCHMARK(BM_ClearViewBand);

@@ -1,12 +1,15 @@
 // The whole-tile pixel commands on the largest tile, 1024 by 512, each
 // reported beside a plain copy of the 512 KB edit buffer measured in the
 // same run: the counter `ratio` is the command's time per run as a multiple
-// of one copy, `copy_ns` the copy's own time.
+// of one copy. The blended paste's first use, every nearest average colour
+// worked out afresh, is measured against the frame it is to fit in.
 
 #include "edit/flood_fill.h"
 #include "edit/region.h"
 #include "edit/shade_filters.h"
 #include "screen/editor.h"
+
+#include "bench_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,25 +53,16 @@ double copy_ns() {
 // Runs `body` as the benchmark's timed loop and reports its time per run
 // as a multiple of a buffer copy.
 template <typename Body>
-void measure(benchmark::State& state, Body body) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        body();
-        benchmark::ClobberMemory();
-    }
-    const auto end       = std::chrono::steady_clock::now();
-    const double per_run = std::chrono::duration<double, std::nano>(end - start).count() /
-                           static_cast<double>(state.iterations());
-    const double copy         = copy_ns();
-    state.counters["copy_ns"] = copy;
-    state.counters["ratio"]   = per_run / copy;
+void measure(benchmark::State& state, const char* operation, Body body) {
+    bench::describe(state, operation, "copying the edit buffer");
+    bench::measure(state, copy_ns(), body);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * k_width * k_height);
 }
 
 void bm_copy_edit_buffer(benchmark::State& state) {
     std::vector<uint8_t> from(k_edit_buffer_bytes, 3);
     std::vector<uint8_t> to(k_edit_buffer_bytes);
-    measure(state, [&] {
+    measure(state, "copy of the edit buffer", [&] {
         std::memcpy(to.data(), from.data(), from.size());
         benchmark::DoNotOptimize(to.data());
     });
@@ -79,7 +73,7 @@ void bm_copy_edit_buffer(benchmark::State& state) {
 void bm_flood_fill_open(benchmark::State& state) {
     std::vector<uint8_t> pixels(k_edit_buffer_bytes, 1);
     uint8_t colour = 2;
-    measure(state, [&] {
+    measure(state, "flood fill of the largest tile, open", [&] {
         boundary_fill(pixels.data(), k_width, k_height, 512, 256, colour, colour);
         colour ^= 3;
     });
@@ -100,7 +94,7 @@ void bm_flood_fill_maze(benchmark::State& state) {
     }
     std::vector<FillSeed> stack;
     uint8_t colour = 2;
-    measure(state, [&] {
+    measure(state, "flood fill of the largest tile, a maze", [&] {
         boundary_fill(pixels.data(), k_width, k_height, 0, 0, colour, wall, stack);
         colour ^= 3;
     });
@@ -120,21 +114,23 @@ std::vector<uint8_t> ramp_tile() {
 void bm_smooth(benchmark::State& state) {
     std::vector<uint8_t> pixels = ramp_tile();
     std::vector<uint8_t> scratch(k_tile_memory_bytes);
-    measure(state, [&] { smooth_shades(pixels.data(), scratch.data(), k_width, k_height, 2); });
+    measure(state, "smooth, largest tile",
+            [&] { smooth_shades(pixels.data(), scratch.data(), k_width, k_height, 2); });
 }
 
 void bm_random_smooth(benchmark::State& state) {
     std::vector<uint8_t> pixels = ramp_tile();
     std::vector<uint8_t> scratch(k_tile_memory_bytes);
     SharedRandom random;
-    measure(state, [&] {
+    measure(state, "random smooth, largest tile", [&] {
         random_smooth_shades(pixels.data(), scratch.data(), k_width, k_height, 2, random);
     });
 }
 
 void bm_edge_shade(benchmark::State& state) {
     std::vector<uint8_t> pixels = ramp_tile();
-    measure(state, [&] { edge_shade(pixels.data(), k_width, k_height, 2); });
+    measure(state, "edge shade, largest tile",
+            [&] { edge_shade(pixels.data(), k_width, k_height, 2); });
 }
 
 // A 1024 by 512 region of every colour but 255 pasted blended over a tile
@@ -154,14 +150,17 @@ void bm_blended_paste_first_use(benchmark::State& state) {
     }
     std::vector<uint8_t> pixels(k_edit_buffer_bytes);
     std::vector<uint8_t> table(k_transparent_table_bytes);
-    measure(state, [&] {
-        state.PauseTiming();
-        pixels = tile;
-        std::fill(table.begin(), table.end(), uint8_t{255});
-        state.ResumeTiming();
-        blend_region_pixels(pixels.data(), k_width, k_height, region.data(), {k_width, k_height}, 0,
-                            0, rgb, table.data());
-    });
+    bench::describe(state, "blended paste, first use, largest tile", "one frame at 70 Hz", 0.5);
+    bench::measure(
+        state, bench::k_frame_ns,
+        [&] {
+            pixels = tile;
+            std::fill(table.begin(), table.end(), uint8_t{255});
+        },
+        [&] {
+            blend_region_pixels(pixels.data(), k_width, k_height, region.data(),
+                                {k_width, k_height}, 0, 0, rgb, table.data());
+        });
 }
 
 // The same over a transparent tile with a palette in which every average
@@ -178,13 +177,17 @@ void blended_paste_uncached(benchmark::State& state, bool with_table) {
     }
     std::vector<uint8_t> pixels(k_edit_buffer_bytes);
     std::vector<uint8_t> table(k_transparent_table_bytes, 255);
-    measure(state, [&] {
-        state.PauseTiming();
-        std::fill(pixels.begin(), pixels.end(), uint8_t{255});
-        state.ResumeTiming();
-        blend_region_pixels(pixels.data(), k_width, k_height, region.data(), {k_width, k_height}, 0,
-                            0, rgb, with_table ? table.data() : nullptr);
-    });
+    bench::describe(state,
+                    with_table ? "blended paste, averages all 255, largest tile"
+                               : "blended paste without a table, largest tile",
+                    "copying the edit buffer");
+    bench::measure(
+        state, copy_ns(), [&] { std::fill(pixels.begin(), pixels.end(), uint8_t{255}); },
+        [&] {
+            blend_region_pixels(pixels.data(), k_width, k_height, region.data(),
+                                {k_width, k_height}, 0, 0, rgb,
+                                with_table ? table.data() : nullptr);
+        });
 }
 
 void bm_blended_paste_averages_of_255(benchmark::State& state) {

@@ -220,6 +220,16 @@ TEST(ArchiveFile, SerializeWritesTheContentsAsGiven) {
                          .data);
     EXPECT_EQ(serialize_archive_header({1, 4096, 0, 6143}),
               Bytes().i32(1).i32(4096).i32(0).i32(6143).data);
+    // The header and tables alone stop where the pixel area begins.
+    const auto tables = serialize_archive_tables({
+        .header    = {1, -2, 256, 258},
+        .width     = width,
+        .height    = height,
+        .attribute = attribute,
+        .pixels    = pixels,
+        .trailing  = {},
+    });
+    EXPECT_EQ(tables, std::vector<uint8_t>(bytes.begin(), bytes.end() - 6));
 }
 
 // Serializing what was parsed gives every byte back, for archives of every

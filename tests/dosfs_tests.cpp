@@ -592,9 +592,19 @@ TEST(DosfsFind, PatternsAndAttributes) {
         {"art/", 0, {}},
         {"*.LBM", dos_attribute::k_directory, {}},
     };
+    const DirectoryListing once = dosfs.list_directory();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern + " attribute " + std::to_string(c.attribute));
-        EXPECT_EQ(sorted(dosfs.find(c.pattern, c.attribute)), c.expected);
+        const std::vector<DirEntry> found = dosfs.find(c.pattern, c.attribute);
+        EXPECT_EQ(sorted(found), c.expected);
+        // From a listing read once, in the same order; a pattern with a
+        // directory part reads that directory.
+        const std::vector<DirEntry> listed = dosfs.find(once, c.pattern, c.attribute);
+        ASSERT_EQ(listed.size(), found.size());
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(listed[i].name, found[i].name);
+            EXPECT_EQ(listed[i].directory, found[i].directory);
+        }
     }
 
     // "." and ".." lead the listing, as they did on DOS.
@@ -602,6 +612,38 @@ TEST(DosfsFind, PatternsAndAttributes) {
     ASSERT_GE(listing.size(), 2u);
     EXPECT_EQ(listing[0].name, ".");
     EXPECT_EQ(listing[1].name, "..");
+}
+
+// A listing is one reading of the directory: names are matched without
+// regard to case against it, while a name of exactly the case written is
+// still found in the directory itself.
+TEST(DosfsFind, ListingIsOneReadingOfTheDirectory) {
+    TempDir dir;
+    test::write_text(dir / "Capt0001.Pcx", "old");
+    test::write_text(dir / "CAPT0001.pcX", "other");
+    Dosfs dosfs(dir.str());
+    const DirectoryListing listing = dosfs.list_directory();
+    EXPECT_EQ(listing.directory, dir.str());
+    test::write_text(dir / "Later.bmp", "later");
+
+    EXPECT_EQ(dosfs.resolve("capt0001.pcx", listing), dir.str() + "/CAPT0001.pcX")
+        << "the smallest real name of the listing";
+    EXPECT_EQ(dosfs.resolve("LATER.BMP", listing), std::nullopt) << "not in the listing";
+    EXPECT_EQ(dosfs.resolve("LATER.BMP"), dir.str() + "/Later.bmp");
+    EXPECT_EQ(dosfs.resolve("Later.bmp", listing), dir.str() + "/Later.bmp") << "exact case";
+    EXPECT_TRUE(dosfs.find(listing, "*.BMP", 0).empty());
+
+    EXPECT_TRUE(dosfs.replace_file("capt0001.PCX", bytes_of("new"), listing));
+    EXPECT_EQ(text_of(dir / "CAPT0001.pcX"), "new");
+    EXPECT_EQ(text_of(dir / "Capt0001.Pcx"), "old");
+    EXPECT_TRUE(dosfs.replace_file("capt0002.pcx", bytes_of("two"), listing));
+    EXPECT_EQ(text_of(dir / "capt0002.pcx"), "two");
+    EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"CAPT0001.pcX", "Capt0001.Pcx",
+                                                                "Later.bmp", "capt0002.pcx"}));
+
+    // A listing of a directory that cannot be read lists nothing.
+    Dosfs gone((dir / "gone").string());
+    EXPECT_TRUE(gone.find(gone.list_directory(), "*.*", 0).empty());
 }
 
 TEST(DosfsFind, RootHasNoDotEntries) {
@@ -652,6 +694,12 @@ TEST(DosfsReplace, WritesTheWholeFile) {
     EXPECT_EQ(text_of(dir / "DATA.BIN"), "abc");
     EXPECT_TRUE(dosfs.replace_file("data.bin", {}));
     EXPECT_EQ(text_of(dir / "DATA.BIN"), "");
+
+    // A file given in parts is their bytes one after another.
+    const std::vector<uint8_t> head = bytes_of("head,"), tail = bytes_of("tail");
+    const std::span<const uint8_t> parts[] = {head, {}, tail};
+    EXPECT_TRUE(dosfs.replace_file_in_parts("Data.Bin", parts));
+    EXPECT_EQ(text_of(dir / "DATA.BIN"), "head,tail");
 
     EXPECT_TRUE(dosfs.replace_file("New.Dat", bytes_of("new")));
     EXPECT_EQ(text_of(dir / "New.Dat"), "new");

@@ -115,7 +115,7 @@ struct BasicEditorFixture {
 
     // A tile memory block of its own, with no room for a tile pool.
     void give_tile_memory() {
-        ed.pool.block           = std::make_unique<uint8_t[]>(tessery::k_tile_memory_bytes);
+        ed.pool.block           = tessery::allocate_zeroed(tessery::k_tile_memory_bytes);
         ed.pool.block_bytes     = tessery::k_tile_memory_bytes;
         ed.pool.size            = 0;
         ed.pool.has_tile_memory = true;

@@ -757,4 +757,67 @@ TEST(ColourMap, WeightsAreThirtyFiftyNineEleven) {
     EXPECT_EQ(colour_map(palette, picture)[1], 2);
 }
 
+// The map worked out the long way: every entry scored, the first of the
+// smallest score below 65,536 taken.
+std::array<uint8_t, 256> reference_colour_map(const Palette& palette, const Palette& picture) {
+    int palette_sum = 0;
+    int picture_sum = 0;
+    for (int i = 0; i < 768; ++i) {
+        palette_sum += palette[i];
+        picture_sum += picture[i];
+    }
+    const int offset = (palette_sum - picture_sum) / 768;
+    std::array<uint8_t, 256> map{};
+    for (int c = 0; c < 255; ++c) {
+        int64_t best = 65536;
+        for (int k = 0; k < 256; ++k) {
+            const int64_t dr = picture[3 * c] + offset - palette[3 * k];
+            const int64_t dg = picture[3 * c + 1] + offset - palette[3 * k + 1];
+            const int64_t db = picture[3 * c + 2] + offset - palette[3 * k + 2];
+            const int64_t d  = 30 * dr * dr + 59 * dg * dg + 11 * db * db;
+            if (d < best) {
+                best   = d;
+                map[c] = static_cast<uint8_t>(k);
+            }
+        }
+    }
+    map[255] = 255;
+    return map;
+}
+
+// Random palettes against random pictures: 6-bit and 8-bit palette files,
+// palettes of one or two greens (the search by green can leave nothing
+// out), few distinct colours (many equal scores), and pictures far from the
+// palette (most colours beyond the starting distance).
+TEST(ColourMap, AgreesWithTheLongWayOnRandomPalettes) {
+    struct Case {
+        const char* name;
+        int palette_limit;  // palette components from 0 to this - 1
+        int palette_greens; // green components from so many values, 0: any
+        int picture_limit;  // picture components from 0 to this - 1
+        int picture_floor;  // added to every picture component
+    };
+    const Case cases[] = {
+        {"6-bit", 64, 0, 64, 0},     {"8-bit palette", 256, 0, 64, 0},
+        {"one green", 64, 1, 64, 0}, {"two greens", 256, 2, 64, 0},
+        {"few colours", 3, 0, 3, 0}, {"far apart", 8, 0, 8, 55},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            std::mt19937 engine(seed);
+            Palette palette{};
+            Palette picture{};
+            for (int i = 0; i < 768; ++i) {
+                const bool green = i % 3 == 1;
+                palette[i]       = static_cast<uint8_t>(green && c.palette_greens > 0
+                                                            ? engine() % c.palette_greens * 50
+                                                            : engine() % c.palette_limit);
+                picture[i] = static_cast<uint8_t>(engine() % c.picture_limit + c.picture_floor);
+            }
+            EXPECT_EQ(colour_map(palette, picture), reference_colour_map(palette, picture))
+                << c.name << ", seed " << seed;
+        }
+    }
+}
+
 } // namespace

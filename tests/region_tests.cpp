@@ -374,6 +374,38 @@ TEST(NearestAverageColour, AgreesWithTheLongWayOnRandomPalettes) {
     EXPECT_EQ(nearest_average_colour(rgb, 1, 1), 1);
 }
 
+// Palettes that the search by green finds hardest: every entry of one green
+// (nothing to leave out), two greens only, many equal scores, and 8-bit
+// components as a palette file may hold them.
+TEST(NearestAverageColour, AgreesWithTheLongWayOnAwkwardPalettes) {
+    struct Case {
+        const char* name;
+        uint32_t component_limit; // components drawn from 0 to this - 1
+        int greens;               // green components drawn from so many values, 0: any
+    };
+    const Case cases[] = {
+        {"one green", 64, 1},         {"two greens", 64, 2},        {"few colours", 3, 0},
+        {"8-bit components", 256, 0}, {"8-bit, one green", 256, 1},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 engine(91);
+        std::array<uint8_t, 768> rgb{};
+        for (int k = 0; k < 256; ++k) {
+            set_entry(rgb, k, static_cast<int>(engine() % c.component_limit),
+                      c.greens == 0 ? static_cast<int>(engine() % c.component_limit)
+                                    : static_cast<int>(engine() % c.greens * 40),
+                      static_cast<int>(engine() % c.component_limit));
+        }
+        for (int n = 0; n < 2000; ++n) {
+            const int a = static_cast<int>(engine() % 256);
+            const int b = static_cast<int>(engine() % 256);
+            ASSERT_EQ(nearest_average_colour(rgb, static_cast<uint8_t>(a), static_cast<uint8_t>(b)),
+                      reference_average(rgb, a, b))
+                << c.name << ": " << a << ", " << b;
+        }
+    }
+}
+
 TEST(BlendedPaste, FirstUseAllocatesTheTableFilledWith255) {
     EditorFixture f{Setup::screen};
     uint8_t* table = allocate_transparent_table(f.ed);

@@ -198,6 +198,93 @@ TEST(VgaDac, ReadIndexAutoIncrementsAndLoadReadRoundTrip) {
     EXPECT_EQ(vga.compose().palette, vga.dac()) << "the frame carries the DAC";
 }
 
+// A whole-palette load or read leaves the DAC where 768 port transfers from
+// index 0 leave it: a half-written entry after it completes with the last
+// entry's latched components, and the next read or write starts at entry 0.
+TEST(VgaDac, WholePaletteTransfersLeaveTheDacAsPortTransfersDo) {
+    std::array<uint8_t, 768> rgb{};
+    for (int i = 0; i < 768; ++i) {
+        rgb[i] = static_cast<uint8_t>(i * 7 + 0xC1); // top bits set: masked to 6 bits
+    }
+    auto by_ports = [&](Vga& vga) {
+        vga.out(vga_port::k_dac_write_index, 0);
+        for (uint8_t v : rgb) {
+            vga.out(vga_port::k_dac_data, v);
+        }
+    };
+    Vga whole;
+    Vga ports;
+    whole.out(vga_port::k_dac_write_index, 40);
+    ports.out(vga_port::k_dac_write_index, 40);
+    whole.load_palette(rgb.data());
+    by_ports(ports);
+    EXPECT_EQ(whole.dac(), ports.dac());
+    for (Vga* vga : {&whole, &ports}) {
+        EXPECT_EQ(vga->in(vga_port::k_dac_write_index), 0);
+        EXPECT_EQ(vga->in(vga_port::k_dac_read_index), 0) << "DAC state: writing";
+        // One component written: the entry takes the latched green and blue.
+        vga->out(vga_port::k_dac_data, 9);
+    }
+    EXPECT_EQ(whole.dac(), ports.dac());
+
+    std::array<uint8_t, 768> read_whole{};
+    whole.out(vga_port::k_dac_read_index, 77);
+    whole.read_palette(read_whole.data());
+    ports.out(vga_port::k_dac_read_index, 0);
+    std::array<uint8_t, 768> read_ports{};
+    for (uint8_t& v : read_ports) {
+        v = ports.in(vga_port::k_dac_data);
+    }
+    EXPECT_EQ(read_whole, read_ports);
+    EXPECT_EQ(whole.in(vga_port::k_dac_read_index), 3) << "DAC state: reading";
+    EXPECT_EQ(whole.in(vga_port::k_dac_data), ports.in(vga_port::k_dac_data));
+    EXPECT_EQ(whole.in(vga_port::k_dac_data), ports.in(vga_port::k_dac_data));
+}
+
+// The change count moves with everything that can alter the composed
+// picture and stands still for what only reads, so that a front end that
+// skips composing while it stands still never shows a stale picture.
+TEST(VgaChanges, EveryWriteMovesTheCountAndReadsDoNot) {
+    std::array<uint8_t, 768> rgb{};
+    std::array<uint8_t, 1024> font{};
+    struct Case {
+        const char* name;
+        void (*change)(Vga&, std::array<uint8_t, 768>&, std::array<uint8_t, 1024>&);
+    };
+    const Case cases[] = {
+        {"mode set", [](Vga& v, auto&, auto&) { v.set_mode(0x13); }},
+        {"byte", [](Vga& v, auto&, auto&) { v.write_byte(10, 7); }},
+        {"word", [](Vga& v, auto&, auto&) { v.write_word32(10, 0x01020304); }},
+        {"fill", [](Vga& v, auto&, auto&) { v.fill(0, 9, 100); }},
+        {"plane", [](Vga& v, auto&, auto&) { v.plane(2)[5] = 1; }},
+        {"port", [](Vga& v, auto&, auto&) { v.out(vga_port::k_dac_pel_mask, 0x0F); }},
+        {"register",
+         [](Vga& v, auto&, auto&) { v.write_register(vga_port::k_crtc_index, 0x0C, 0x10); }},
+        {"palette", [](Vga& v, auto& p, auto&) { v.load_palette(p.data()); }},
+        {"teletype", [](Vga& v, auto&, auto&) { v.teletype("x"); }},
+        {"text cell", [](Vga& v, auto&, auto&) { v.write_text_cell(1, 1, 'a', 7); }},
+        {"font", [](Vga& v, auto&, auto& f) { v.set_text_font(f.data()); }},
+    };
+    for (const Case& c : cases) {
+        Vga vga;
+        const uint64_t before = vga.changes();
+        c.change(vga, rgb, font);
+        EXPECT_NE(vga.changes(), before) << c.name;
+    }
+
+    Vga vga;
+    vga.set_mode(0x13);
+    const uint64_t before = vga.changes();
+    const Frame frame     = vga.compose();
+    vga.read_byte(10);
+    vga.in(vga_port::k_input_status);
+    vga.in(vga_port::k_dac_data);
+    vga.read_palette(rgb.data());
+    static_cast<const Vga&>(vga).plane(1);
+    EXPECT_EQ(vga.changes(), before);
+    EXPECT_EQ(vga.compose().pixels, frame.pixels);
+}
+
 TEST(VgaModes, Mode13LoadsTheStandardRegistersAndStartUpPalette) {
     Vga vga;
     vga.plane(2)[100] = 9;

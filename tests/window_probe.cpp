@@ -10,6 +10,9 @@
 //                                   that follows the desktop's hints runs
 //   tessery-window-probe --min-size ID  prints the smallest size X window ID
 //                                   asks its window manager for: "W H"
+//   tessery-window-probe --run-time PID  prints the nanoseconds of processor
+//                                   time process PID has used, all its
+//                                   threads together (ended ones too)
 //
 // Reports, one a line: "ready" once the window shows; "key CODE shift FLAGS"
 // for every code read; after the key m "mouse DX DY buttons B" (the motion
@@ -44,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <time.h>
 
 namespace {
 
@@ -91,14 +95,14 @@ int window_manager_runs() {
     }
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
     auto named       = [&](Window window) {
-        Atom type          = None;
-        int format         = 0;
-        unsigned long size = 0;
-        unsigned long left = 0;
+        Atom type           = None;
+        int format          = 0;
+        unsigned long size  = 0;
+        unsigned long left  = 0;
         unsigned char* data = nullptr;
         Window found        = 0;
         if (XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format,
-                               &size, &left, &data) == Success &&
+                                     &size, &left, &data) == Success &&
             data != nullptr && size == 1) {
             found = *reinterpret_cast<Window*>(data);
         }
@@ -121,10 +125,10 @@ int print_minimum_size(const char* id_text) {
         return 1;
     }
     XSizeHints hints{};
-    long supplied    = 0;
-    const bool found = XGetWMNormalHints(display, std::strtoul(id_text, nullptr, 0), &hints,
-                                         &supplied) != 0 &&
-                       (hints.flags & PMinSize) != 0;
+    long supplied = 0;
+    const bool found =
+        XGetWMNormalHints(display, std::strtoul(id_text, nullptr, 0), &hints, &supplied) != 0 &&
+        (hints.flags & PMinSize) != 0;
     XCloseDisplay(display);
     if (!found) {
         std::printf("none\n");
@@ -204,6 +208,20 @@ void show_text(Vga& vga) {
     vga.teletype("Text screen");
 }
 
+// The process's own processor clock, which the kernel keeps to the
+// nanosecond for the whole process; the user and system times of
+// /proc/PID/stat come in clock ticks of 10 ms.
+int print_run_time(const char* pid_text) {
+    clockid_t clock;
+    timespec time{};
+    if (clock_getcpuclockid(static_cast<pid_t>(std::atol(pid_text)), &clock) != 0 ||
+        clock_gettime(clock, &time) != 0) {
+        return 1;
+    }
+    std::printf("%lld\n", static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -215,6 +233,9 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "--min-size") == 0) {
         return print_minimum_size(argv[2]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--run-time") == 0) {
+        return print_run_time(argv[2]);
     }
     if (argc == 2 && std::strcmp(argv[1], "--wm") == 0) {
         return window_manager_runs();

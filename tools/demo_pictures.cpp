@@ -393,6 +393,26 @@ Picture sprite_sheet_picture() {
     return {c, sprite_palette()};
 }
 
+Picture noise_picture() {
+    Canvas c(1024, 256);
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            c.set(x, y, static_cast<uint8_t>(noise(x, y, 121)));
+        }
+    }
+    return {c, make_demo_palette()};
+}
+
+Picture gradient_picture() {
+    Canvas c(1024, 256);
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            c.set(x, y, static_cast<uint8_t>((x + 2 * y) / 5 % 256));
+        }
+    }
+    return {c, make_demo_palette()};
+}
+
 std::vector<uint8_t> bmp_file(const Picture& picture) {
     const Canvas& image = picture.image;
     if (image.width != 320 || image.height != 200) {

@@ -26,6 +26,13 @@ Picture castle_picture();
 // grabbing an object around a point.
 Picture sprite_sheet_picture();
 
+// Pictures that fill the whole picture surface, 1024 by 256, in the demo
+// palette, for measuring the picture readers against others: noise, a
+// different colour in every pixel, the longest and least compressible file;
+// and a smooth diagonal gradient, long runs and long LZW strings.
+Picture noise_picture();
+Picture gradient_picture();
+
 // Windows bitmap: 14-byte file header, 40-byte information header, 256
 // palette entries of blue, green, red, 0, then the rows bottom row first.
 // The image is 320 by 200, whose rows need no padding.

@@ -232,7 +232,7 @@ std::string archive_file_name(const Editor& ed, int index) {
 
 bool size_tile_pool(Editor& ed) {
     size_t size = k_pool_request_bytes;
-    std::unique_ptr<uint8_t[]> block;
+    MemoryBlock block;
     while (size >= k_pool_step_bytes && !(block = ed.platform.allocate(size))) {
         size -= k_pool_step_bytes;
     }
@@ -448,17 +448,20 @@ int save_current_archive(Editor& ed) {
     const int first = at.first[a];
     const int last  = at.last[a];
     const size_t n  = static_cast<size_t>(last - first + 1);
-    // The bytes the file held after its pixel area follow the new one.
-    const std::vector<uint8_t> bytes = serialize_archive({
-        .header    = {at.version_word, at.tile_count_word, first, last},
-        .width     = {&ed.tiles.width[first], n},
-        .height    = {&ed.tiles.height[first], n},
-        .attribute = {&ed.tiles.attribute[first], n},
-        .pixels    = {ed.pool.start(), ed.pool.used},
-        .trailing  = at.trailing,
+    // The bytes the file held after its pixel area follow the new one. The
+    // pixels are written straight from the pool.
+    const std::span<const uint8_t> pixels(ed.pool.start(), ed.pool.used);
+    const std::vector<uint8_t> tables                   = serialize_archive_tables({
+                          .header    = {at.version_word, at.tile_count_word, first, last},
+                          .width     = {&ed.tiles.width[first], n},
+                          .height    = {&ed.tiles.height[first], n},
+                          .attribute = {&ed.tiles.attribute[first], n},
+                          .pixels    = pixels,
+                          .trailing  = at.trailing,
     });
+    const std::array<std::span<const uint8_t>, 3> parts = {tables, pixels, at.trailing};
 
-    if (!ed.fs.replace_file(name, bytes)) {
+    if (!ed.fs.replace_file_in_parts(name, parts)) {
         // The old file is untouched; the archive stays changed so that the
         // next save tries again.
         ed.archive_changed = true;

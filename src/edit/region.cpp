@@ -83,53 +83,79 @@ void paste_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
 
 namespace {
 
-// The palette as three weighted planes, so that the scores of all 256
-// entries are worked out in one straight pass that the compiler can do
-// several entries at a time.
-struct WeightedPalette {
-    alignas(32) std::array<int32_t, 256> red;
-    alignas(32) std::array<int32_t, 256> green;
-    alignas(32) std::array<int32_t, 256> blue;
+// The palette's entries in order of their green component, entries of one
+// green in index order, each with its three components already weighted as
+// the eye weighs the three guns (30, 59, 11), side by side in the order the
+// search takes them; and where each green value begins. The nearest
+// average colour is searched for outwards from the average's green.
+struct PaletteByGreen {
+    std::array<int32_t, 256> red{};
+    std::array<int32_t, 256> green{};
+    std::array<int32_t, 256> blue{};
+    std::array<uint8_t, 256> index{};
+    std::array<int, 257> green_start{};
 
-    explicit WeightedPalette(const std::array<uint8_t, 768>& rgb) {
+    explicit PaletteByGreen(const std::array<uint8_t, 768>& rgb) {
         for (int k = 0; k < 256; ++k) {
-            red[k]   = 30 * rgb[3 * k];
-            green[k] = 59 * rgb[3 * k + 1];
-            blue[k]  = 11 * rgb[3 * k + 2];
+            ++green_start[rgb[3 * k + 1] + 1];
+        }
+        for (int g = 0; g < 256; ++g) {
+            green_start[g + 1] += green_start[g];
+        }
+        std::array<int, 256> filled{};
+        for (int k = 0; k < 256; ++k) {
+            const int g  = rgb[3 * k + 1];
+            const int at = green_start[g] + filled[g]++;
+            red[at]      = 30 * rgb[3 * k];
+            green[at]    = 59 * g;
+            blue[at]     = 11 * rgb[3 * k + 2];
+            index[at]    = static_cast<uint8_t>(k);
         }
     }
 };
 
-uint8_t nearest_average(const WeightedPalette& weighted, const std::array<uint8_t, 768>& rgb,
+// Each entry k scores (30 (red of k - r))^2 + (59 (green of k - g))^2 +
+// (11 (blue of k - b))^2 against the average (r, g, b); with 8-bit
+// components the sum stays below 2^31. The green term alone is a lower
+// bound of the score, so each direction of the search stops once it exceeds
+// the best score so far: no entry further out can reach that score, let
+// alone tie with it. Among equal scores the lowest index wins.
+uint8_t nearest_average(const PaletteByGreen& palette, const std::array<uint8_t, 768>& rgb,
                         uint8_t a, uint8_t b) {
-    // Weighted as the eye weighs the three guns; with 6-bit components
-    // the sum stays far below 2^31.
-    const int32_t red   = 30 * ((rgb[3 * a] + rgb[3 * b]) / 2);
-    const int32_t green = 59 * ((rgb[3 * a + 1] + rgb[3 * b + 1]) / 2);
-    const int32_t blue  = 11 * ((rgb[3 * a + 2] + rgb[3 * b + 2]) / 2);
-    alignas(32) std::array<int32_t, 256> score;
-    for (int k = 0; k < 256; ++k) {
-        const int32_t dr = weighted.red[k] - red;
-        const int32_t dg = weighted.green[k] - green;
-        const int32_t db = weighted.blue[k] - blue;
-        score[k]         = dr * dr + dg * dg + db * db;
+    const int32_t green          = (rgb[3 * a + 1] + rgb[3 * b + 1]) / 2;
+    const int32_t red            = 30 * ((rgb[3 * a] + rgb[3 * b]) / 2);
+    const int32_t blue           = 11 * ((rgb[3 * a + 2] + rgb[3 * b + 2]) / 2);
+    const int32_t green_weighted = 59 * green;
+    int32_t best                 = INT32_MAX;
+    int best_index               = 256;
+    auto try_entry               = [&](int i) {
+        const int32_t dg         = palette.green[i] - green_weighted;
+        const int32_t green_term = dg * dg;
+        if (green_term > best) {
+            return false;
+        }
+        const int32_t dr    = palette.red[i] - red;
+        const int32_t db    = palette.blue[i] - blue;
+        const int32_t score = dr * dr + green_term + db * db;
+        const int k         = palette.index[i];
+        if (score < best || (score == best && k < best_index)) {
+            best       = score;
+            best_index = k;
+        }
+        return true;
+    };
+    const int middle = palette.green_start[green];
+    for (int i = middle; i < 256 && try_entry(i); ++i) {
     }
-    int32_t best = INT32_MAX;
-    for (int k = 0; k < 256; ++k) {
-        best = std::min(best, score[k]);
+    for (int i = middle - 1; i >= 0 && try_entry(i); --i) {
     }
-    // The lowest index with the best score wins.
-    int k = 0;
-    while (score[k] != best) {
-        ++k;
-    }
-    return static_cast<uint8_t>(k);
+    return static_cast<uint8_t>(best_index);
 }
 
 } // namespace
 
 uint8_t nearest_average_colour(const std::array<uint8_t, 768>& rgb, uint8_t a, uint8_t b) {
-    return nearest_average(WeightedPalette(rgb), rgb, a, b);
+    return nearest_average(PaletteByGreen(rgb), rgb, a, b);
 }
 
 void blend_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
@@ -140,7 +166,7 @@ void blend_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
     if (columns.first >= columns.end || rows.first >= rows.end) {
         return;
     }
-    const WeightedPalette weighted(rgb);
+    const PaletteByGreen by_green(rgb);
     // The colours worked out during this paste, k_not_worked_out until
     // then. The table cannot remember an average that is 255 itself (255
     // there means "not known yet"), and without a table it remembers
@@ -154,11 +180,11 @@ void blend_region_pixels(uint8_t* edit_pixels, int tile_width, int tile_height,
     }
     auto average = [&](uint8_t d, uint8_t c) {
         if (!worked_out) {
-            return nearest_average(weighted, rgb, d, c);
+            return nearest_average(by_green, rgb, d, c);
         }
         uint16_t& known = worked_out[d * 256 + c];
         if (known == k_not_worked_out) {
-            known                   = nearest_average(weighted, rgb, d, c);
+            known                   = nearest_average(by_green, rgb, d, c);
             worked_out[c * 256 + d] = known;
         }
         return static_cast<uint8_t>(known);

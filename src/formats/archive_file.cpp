@@ -153,10 +153,17 @@ std::vector<uint8_t> serialize_archive_header(const ArchiveHeader& header) {
 }
 
 std::vector<uint8_t> serialize_archive(const ArchiveContents& contents) {
+    std::vector<uint8_t> bytes = serialize_archive_tables(contents);
+    bytes.reserve(bytes.size() + contents.pixels.size() + contents.trailing.size());
+    bytes.insert(bytes.end(), contents.pixels.begin(), contents.pixels.end());
+    bytes.insert(bytes.end(), contents.trailing.begin(), contents.trailing.end());
+    return bytes;
+}
+
+std::vector<uint8_t> serialize_archive_tables(const ArchiveContents& contents) {
     std::vector<uint8_t> bytes = serialize_archive_header(contents.header);
     bytes.reserve(k_archive_header_bytes + 2 * contents.width.size() + 2 * contents.height.size() +
-                  4 * contents.attribute.size() + contents.pixels.size() +
-                  contents.trailing.size());
+                  4 * contents.attribute.size());
     for (int16_t w : contents.width) {
         put_u16(bytes, static_cast<uint16_t>(w));
     }
@@ -166,8 +173,6 @@ std::vector<uint8_t> serialize_archive(const ArchiveContents& contents) {
     for (uint32_t a : contents.attribute) {
         put_u32(bytes, a);
     }
-    bytes.insert(bytes.end(), contents.pixels.begin(), contents.pixels.end());
-    bytes.insert(bytes.end(), contents.trailing.begin(), contents.trailing.end());
     return bytes;
 }
 

@@ -153,4 +153,9 @@ std::vector<uint8_t> serialize_archive_header(const ArchiveHeader& header);
 // given.
 std::vector<uint8_t> serialize_archive(const ArchiveContents& contents);
 
+// The header and the three tables alone: what a writer puts before the
+// pixel area and the trailing bytes, which it can then write from where
+// they lie.
+std::vector<uint8_t> serialize_archive_tables(const ArchiveContents& contents);
+
 } // namespace tessery

@@ -2,6 +2,7 @@
 
 #include "formats/picture_decoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -57,13 +58,16 @@ std::optional<Picture> decode_bmp(std::span<const uint8_t> bytes) {
     }
     picture_decoding::take_palette(picture, rgb.data(), 256);
 
-    // The bottom row is stored first.
+    // The bottom row is stored first. A file that ends within a row keeps
+    // the row's pixels up to its end.
     for (int i = 0; i < k_bmp_rows; ++i) {
         uint8_t* row = &picture.pixels[static_cast<size_t>(k_bmp_rows - 1 - i) * k_bmp_columns];
-        for (int x = 0; x < k_bmp_columns; ++x) {
-            if (!in.next(row[x])) {
-                return picture;
-            }
+        const std::span<const uint8_t> left = in.rest();
+        const size_t taken                  = std::min<size_t>(k_bmp_columns, left.size());
+        std::memcpy(row, left.data(), taken);
+        in.skip(taken);
+        if (taken < k_bmp_columns) {
+            return picture;
         }
     }
     picture.complete = true;

@@ -2,8 +2,10 @@
 
 #include "formats/picture_decoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace tessery {
 
@@ -15,62 +17,60 @@ namespace {
 
 // The codes of a GIF image's data: its sub-blocks (a length byte and that
 // many bytes, up to a zero length) joined end to end, read least significant
-// bit first.
+// bit first. The blocks are joined once, before the first code, so that each
+// code is taken from three bytes of one buffer.
 class GifCodeReader {
   public:
-    explicit GifCodeReader(ByteReader& in) : in_(in) {}
+    explicit GifCodeReader(ByteReader& in) {
+        for (;;) {
+            uint8_t length;
+            if (!in.next(length)) {
+                cut_short_ = true;
+                break;
+            }
+            if (length == 0) {
+                break;
+            }
+            const std::span<const uint8_t> block =
+                in.rest().first(std::min<size_t>(length, in.rest().size()));
+            data_.insert(data_.end(), block.begin(), block.end());
+            in.skip(block.size());
+            if (block.size() < length) {
+                cut_short_ = true;
+                break;
+            }
+        }
+        bits_ = 8 * static_cast<uint64_t>(data_.size());
+        // Room for the two bytes after the last that a code's three-byte
+        // read may touch.
+        data_.insert(data_.end(), {0, 0});
+    }
 
     // False when the data ends before the code is whole.
     bool code(int width, int& out) {
-        while (bit_count_ < width) {
-            uint8_t byte;
-            if (!next_data_byte(byte)) {
-                return false;
-            }
-            bits_ |= static_cast<uint32_t>(byte) << bit_count_;
-            bit_count_ += 8;
-        }
-        out = static_cast<int>(bits_ & ((1u << width) - 1));
-        bits_ >>= width;
-        bit_count_ -= width;
-        return true;
-    }
-
-    // Whether the file itself ended inside the data, rather than the data
-    // ending at its zero length byte.
-    bool file_ended() const { return file_ended_; }
-
-  private:
-    bool next_data_byte(uint8_t& byte) {
-        while (left_in_block_ == 0) {
-            uint8_t length;
-            if (ended_) {
-                return false;
-            }
-            if (!in_.next(length)) {
-                ended_ = file_ended_ = true;
-                return false;
-            }
-            if (length == 0) {
-                ended_ = true;
-                return false;
-            }
-            left_in_block_ = length;
-        }
-        if (!in_.next(byte)) {
-            ended_ = file_ended_ = true;
+        if (position_ + static_cast<uint64_t>(width) > bits_) {
+            ran_out_ = true;
             return false;
         }
-        --left_in_block_;
+        const uint8_t* p     = data_.data() + (position_ >> 3);
+        const uint32_t three = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                               static_cast<uint32_t>(p[2]) << 16;
+        out = static_cast<int>((three >> (position_ & 7)) & ((1u << width) - 1));
+        position_ += static_cast<uint64_t>(width);
         return true;
     }
 
-    ByteReader& in_;
-    uint32_t bits_     = 0;
-    int bit_count_     = 0;
-    int left_in_block_ = 0;
-    bool ended_        = false;
-    bool file_ended_   = false;
+    // Whether the file itself ended inside the data and a code was wanted
+    // from past that end, rather than the data ending at its zero length
+    // byte.
+    bool file_ended() const { return cut_short_ && ran_out_; }
+
+  private:
+    std::vector<uint8_t> data_;
+    uint64_t bits_     = 0;
+    uint64_t position_ = 0;
+    bool cut_short_    = false;
+    bool ran_out_      = false;
 };
 
 constexpr int k_lzw_entries   = 4096;
@@ -79,21 +79,26 @@ constexpr int k_lzw_max_width = 12;
 // Variable-width LZW as GIF uses it, with root size `root_bits` (1 to 8).
 // The entry a code defines gets its prefix when the code is read and its
 // suffix, the first pixel of the next code's string, when that code is read;
-// until then the suffix holds this code's own first pixel, which is what it
-// turns out to be when the next code names the very entry being completed
-// (the repeated-pattern case). A full table goes on at width 12 without new
-// entries; an end code, a code naming an entry not yet defined, or the end
-// of the data ends the decoding.
+// the next code may name the very entry being completed (the repeated-pattern
+// case), so its suffix is set before that code's string is written out. A
+// full table goes on at width 12 without new entries; an end code, a code
+// naming an entry not yet defined, or the end of the data ends the decoding.
 //
-// Once the surface's last row is behind, the strings' pixels can no longer
-// be drawn and only their lengths are counted, so that a picture claiming
-// far more rows than the surface has costs no more than reading its codes.
+// Every entry also keeps its string's length and first pixel, so that a
+// string is written from its last pixel back to its first straight where
+// it goes. Once the surface's last row is behind, the strings' pixels can
+// no longer be drawn and only their lengths are counted, so that a picture
+// claiming far more rows than the surface has costs no more than reading
+// its codes.
 void decode_lzw(GifCodeReader& codes, int root_bits, PictureCanvas& canvas) {
     std::array<uint16_t, k_lzw_entries> prefix{};
     std::array<uint8_t, k_lzw_entries> suffix{};
+    std::array<uint8_t, k_lzw_entries> first{};
     // The length of each entry's string: one more than its prefix's.
     std::array<uint16_t, k_lzw_entries> length{};
-    std::array<uint8_t, k_lzw_entries + 1> stack{};
+    // A string that does not land in the picture side by side is put
+    // together here first.
+    std::array<uint8_t, k_lzw_entries + 1> string{};
 
     const int roots      = 1 << root_bits;
     const int clear_code = roots;
@@ -102,6 +107,7 @@ void decode_lzw(GifCodeReader& codes, int root_bits, PictureCanvas& canvas) {
     for (int i = 0; i < roots; ++i) {
         prefix[i] = static_cast<uint16_t>(i);
         suffix[i] = static_cast<uint8_t>(i);
+        first[i]  = static_cast<uint8_t>(i);
         length[i] = 1;
     }
     int next  = first_free;
@@ -129,31 +135,32 @@ void decode_lzw(GifCodeReader& codes, int root_bits, PictureCanvas& canvas) {
         if (code == end_code || code >= next) {
             return;
         }
+        const uint8_t first_pixel = first[code];
+        if (next <= k_lzw_entries) {
+            suffix[next - 1] = first_pixel;
+        }
         if (next < k_lzw_entries) {
             prefix[next] = static_cast<uint16_t>(code);
+            first[next]  = first_pixel;
             length[next] = static_cast<uint16_t>(length[code] + 1);
         }
+        const int count = length[code];
         if (canvas.past_surface()) {
-            canvas.skip(length[code]);
-        } else {
-            // Every defined entry's prefix is a smaller code, so the walk
-            // ends at a root within the table's size.
-            int depth = 0;
-            int walk  = code;
-            while (walk > end_code && depth < k_lzw_entries) {
-                stack[depth++] = suffix[walk];
-                walk           = prefix[walk];
+            canvas.skip(count);
+        } else if (!canvas.pass_unseen(count)) {
+            // Every defined entry's prefix is a smaller code, and its
+            // length one less, so the walk ends at a root after count - 1
+            // steps.
+            uint8_t* placed = canvas.place(count);
+            uint8_t* out    = placed != nullptr ? placed : string.data();
+            int walk        = code;
+            for (int i = count - 1; i > 0; --i) {
+                out[i] = suffix[walk];
+                walk   = prefix[walk];
             }
-            uint8_t first_pixel = static_cast<uint8_t>(prefix[walk]);
-            stack[depth++]      = first_pixel;
-            if (next <= k_lzw_entries) {
-                suffix[next - 1] = first_pixel;
-            }
-            if (next < k_lzw_entries) {
-                suffix[next] = first_pixel;
-            }
-            while (depth > 0) {
-                canvas.emit(stack[--depth]);
+            out[0] = first_pixel;
+            if (placed == nullptr) {
+                canvas.emit_string(out, count);
             }
         }
         if (next <= k_lzw_entries) {
@@ -242,6 +249,7 @@ std::optional<Picture> decode_gif(std::span<const uint8_t> bytes) {
     GifCodeReader codes(in);
     PictureCanvas canvas(picture, le16(&image[4]), le16(&image[6]));
     decode_lzw(codes, root_bits, canvas);
+    canvas.finish();
     picture.complete = !codes.file_ended();
     return picture;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace tessery {
 
@@ -26,30 +27,128 @@ void put16(std::vector<uint8_t>& out, size_t offset, int value) {
 
 } // namespace
 
+namespace {
+
+// Runs written straight into the picture while neither the data nor the
+// picture can end within the next one; returns the pixels written. A run
+// takes at most two bytes and gives at most 63 pixels, so the loop goes in
+// batches of as many runs as surely fit, checking nothing within a batch.
+// The first 16 pixels of a run are stored at once, whatever its length, and
+// what comes next stores over those beyond it; the ones stored past the
+// last run are cleared again at the end (every pixel from `out` on was
+// still 0).
+uint64_t decode_runs_in_room(std::span<const uint8_t> data, size_t& at, uint8_t* out,
+                             uint64_t room) {
+    uint64_t written = 0;
+    for (;;) {
+        const uint64_t batch =
+            std::min<uint64_t>((room - written) / k_longest_run, (data.size() - at) / 2);
+        if (batch == 0) {
+            break;
+        }
+        for (uint64_t i = 0; i < batch; ++i) {
+            const uint8_t byte = data[at];
+            if ((byte & k_run_marker) != k_run_marker) {
+                out[written++] = byte;
+                ++at;
+                continue;
+            }
+            const uint8_t colour = data[at + 1];
+            const int count      = byte & 0x3F;
+            std::memset(out + written, colour, 16);
+            if (count > 16) {
+                std::memset(out + written + 16, colour, static_cast<size_t>(count - 16));
+            }
+            written += static_cast<uint64_t>(count);
+            at += 2;
+        }
+    }
+    std::memset(out + written, 0, static_cast<size_t>(std::min<uint64_t>(16, room - written)));
+    return written;
+}
+
+// The pixels of the runs from `at` on, up to `wanted` of them or the end of
+// the data (false then); in batches as above, the last runs one by one.
+bool count_runs(std::span<const uint8_t> data, size_t& at, uint64_t wanted, uint64_t& counted) {
+    counted = 0;
+    for (;;) {
+        const uint64_t batch =
+            std::min<uint64_t>((wanted - counted) / k_longest_run, (data.size() - at) / 2);
+        if (batch == 0) {
+            break;
+        }
+        for (uint64_t i = 0; i < batch; ++i) {
+            const uint8_t byte = data[at];
+            const bool run     = (byte & k_run_marker) == k_run_marker;
+            counted += run ? byte & 0x3Fu : 1u;
+            at += run ? 2 : 1;
+        }
+    }
+    while (counted < wanted) {
+        if (at == data.size()) {
+            return false;
+        }
+        const uint8_t byte = data[at++];
+        if ((byte & k_run_marker) == k_run_marker) {
+            if (at == data.size()) {
+                return false;
+            }
+            ++at;
+            counted += byte & 0x3F;
+        } else {
+            ++counted;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<Picture> decode_pcx(std::span<const uint8_t> bytes) {
-    ByteReader in(bytes);
-    std::array<uint8_t, k_header_bytes> header{};
-    if (!in.read(header.data(), header.size())) {
+    if (bytes.size() < k_header_bytes) {
         return std::nullopt;
     }
+    const uint8_t* header = bytes.data();
     Picture picture;
     PictureCanvas canvas(picture, le16(&header[12]), le16(&header[14]));
-    while (!canvas.done()) {
-        uint8_t byte;
-        if (!in.next(byte)) {
-            return picture;
+    // The runs, each a count byte and a colour or a single colour byte,
+    // until the picture's pixels are all there or the file ends.
+    size_t at  = k_header_bytes;
+    bool whole = true;
+    while (whole && !canvas.done()) {
+        const uint64_t room = canvas.room();
+        if (room >= k_longest_run && bytes.size() - at >= 2) {
+            canvas.advance(decode_runs_in_room(bytes, at, canvas.here(), room));
+            continue;
         }
+        // Below the surface the pixels are only counted.
+        if (canvas.past_surface()) {
+            uint64_t counted = 0;
+            whole            = count_runs(bytes, at, canvas.left(), counted);
+            canvas.skip(counted);
+            continue;
+        }
+        if (at == bytes.size()) {
+            whole = false;
+            break;
+        }
+        const uint8_t byte = bytes[at++];
         if ((byte & k_run_marker) == k_run_marker) {
-            uint8_t colour;
-            if (!in.next(colour)) {
-                return picture;
+            if (at == bytes.size()) {
+                whole = false;
+                break;
             }
-            canvas.emit_run(colour, byte & 0x3F);
+            canvas.emit_run(bytes[at++], byte & 0x3F);
         } else {
             canvas.emit(byte);
         }
     }
+    canvas.finish();
+    if (!whole) {
+        return picture;
+    }
 
+    ByteReader in(bytes.subspan(at));
     uint8_t marker;
     if (in.next(marker) && marker == k_palette_marker) {
         std::array<uint8_t, 768> rgb{};

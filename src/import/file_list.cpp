@@ -6,10 +6,9 @@
 
 namespace tessery {
 
-bool list_files(Editor& ed, std::string_view pattern) {
-    const bool subdirectories = pattern == k_subdirectory_pattern;
-    std::vector<DirEntry> found =
-        subdirectories ? ed.fs.find("*.*", dos_attribute::k_directory) : ed.fs.find(pattern, 0);
+namespace {
+
+bool take_found(Editor& ed, const std::vector<DirEntry>& found, bool subdirectories) {
     if (found.empty()) {
         return false;
     }
@@ -37,6 +36,23 @@ bool list_files(Editor& ed, std::string_view pattern) {
         show_status(ed, "Too many files! (max=256)");
     }
     return true;
+}
+
+} // namespace
+
+bool list_files(Editor& ed, std::string_view pattern) {
+    const bool subdirectories = pattern == k_subdirectory_pattern;
+    return take_found(
+        ed, subdirectories ? ed.fs.find("*.*", dos_attribute::k_directory) : ed.fs.find(pattern, 0),
+        subdirectories);
+}
+
+bool list_files(Editor& ed, std::string_view pattern, const DirectoryListing& listing) {
+    const bool subdirectories = pattern == k_subdirectory_pattern;
+    return take_found(ed,
+                      subdirectories ? ed.fs.find(listing, "*.*", dos_attribute::k_directory)
+                                     : ed.fs.find(listing, pattern, 0),
+                      subdirectories);
 }
 
 void sort_file_list(Editor& ed) {

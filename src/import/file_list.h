@@ -19,6 +19,8 @@ constexpr std::string_view k_subdirectory_pattern = "SUBD";
 // list's 256 is left out and "Too many files! (max=256)" shown. False
 // when the search finds nothing at all.
 bool list_files(Editor& ed, std::string_view pattern);
+// The same from a listing of the current directory already read.
+bool list_files(Editor& ed, std::string_view pattern, const DirectoryListing& listing);
 
 // Sorts the file list into the order of a DOS listing: names compared
 // upper-cased byte by byte (ties by the real name), directories and files

@@ -16,6 +16,17 @@ namespace tessery {
 
 namespace {
 
+// Groups of four pixels, one to each plane.
+void deal_row(const uint8_t* __restrict row, int groups, uint8_t* __restrict plane0,
+              uint8_t* __restrict plane1, uint8_t* __restrict plane2, uint8_t* __restrict plane3) {
+    for (int i = 0; i < groups; ++i) {
+        plane0[i] = row[4 * i];
+        plane1[i] = row[4 * i + 1];
+        plane2[i] = row[4 * i + 2];
+        plane3[i] = row[4 * i + 3];
+    }
+}
+
 // The letter after the last '.' of the file's own name (a '.' in a directory
 // of its path does not count), upper-cased; 0 when there is none.
 char extension_letter(std::string_view name) {
@@ -45,21 +56,35 @@ bool png_named(std::string_view name) {
            contains_without_case(name.substr(dot), ".png");
 }
 
-// The whole surface cleared to colour 0 and the picture's shown part drawn
-// at its top-left, a plane at a time: column x of the surface is in plane
-// x mod 4.
+// The picture's shown part drawn at the surface's top-left and the rest of
+// the surface cleared to colour 0: column x of the surface is byte x / 4 of
+// plane x mod 4, so each row's pixels are dealt out to the four planes in
+// turn.
 void draw_on_surface(Vga& vga, const Picture& picture) {
+    constexpr size_t k_row_bytes = k_surface_columns / 4;
+    std::array<uint8_t*, 4> planes{};
     for (int p = 0; p < 4; ++p) {
-        uint8_t* plane = vga.plane(p);
-        std::fill_n(plane, Vga::k_plane_bytes, uint8_t{0});
-        for (int y = 0; y < picture.shown_height; ++y) {
-            const uint8_t* row =
-                picture.pixels.data() + static_cast<size_t>(picture.shown_width) * y;
-            uint8_t* out = plane + static_cast<size_t>(k_surface_columns / 4) * y;
-            for (int x = p; x < picture.shown_width; x += 4) {
-                out[x >> 2] = row[x];
-            }
+        planes[p] = vga.plane(p);
+    }
+    const int width = picture.shown_width;
+    for (int y = 0; y < picture.shown_height; ++y) {
+        const uint8_t* row = picture.pixels.data() + static_cast<size_t>(width) * y;
+        const size_t start = k_row_bytes * static_cast<size_t>(y);
+        deal_row(row, width / 4, planes[0] + start, planes[1] + start, planes[2] + start,
+                 planes[3] + start);
+        // The plane bytes right of the picture, the one holding its last
+        // pixels among them when its width is not a multiple of 4.
+        const size_t covered = static_cast<size_t>(width / 4);
+        for (int p = 0; p < 4; ++p) {
+            std::fill(planes[p] + start + covered, planes[p] + start + k_row_bytes, uint8_t{0});
         }
+        for (int x = width / 4 * 4; x < width; ++x) {
+            planes[x % 4][start + covered] = row[x];
+        }
+    }
+    const size_t below = k_row_bytes * static_cast<size_t>(picture.shown_height);
+    for (int p = 0; p < 4; ++p) {
+        std::fill(planes[p] + below, planes[p] + Vga::k_plane_bytes, uint8_t{0});
     }
 }
 
@@ -163,23 +188,57 @@ void compute_colour_map(const uint8_t* palette768, const uint8_t* picture_palett
     }
     const int32_t offset = (palette_sum - picture_sum) / 768;
 
+    // Each picture colour goes to the palette entry of the smallest score
+    // 30 dr^2 + 59 dg^2 + 11 db^2, the lowest such index, provided the score
+    // is below 65,536; otherwise to entry 0. The green term alone is a lower
+    // bound of the score, so the entries are taken in order of their green
+    // component, outwards from the colour's green, and each direction stops
+    // once the green term alone scores more than the best entry so far.
+    // A counting sort keeps the entries of one green in index order.
+    std::array<int, 257> green_start{};
+    for (int k = 0; k < 256; ++k) {
+        ++green_start[palette768[3 * k + 1] + 1];
+    }
+    for (int g = 0; g < 256; ++g) {
+        green_start[g + 1] += green_start[g];
+    }
+    std::array<uint8_t, 256> by_green{};
+    std::array<int, 256> filled = {};
+    for (int k = 0; k < 256; ++k) {
+        const int g                            = palette768[3 * k + 1];
+        by_green[green_start[g] + filled[g]++] = static_cast<uint8_t>(k);
+    }
+
     for (int c = 0; c < 256; ++c) {
         const int32_t r       = picture_palette768[3 * c] + offset;
         const int32_t g       = picture_palette768[3 * c + 1] + offset;
         const int32_t b       = picture_palette768[3 * c + 2] + offset;
         int32_t best_distance = 65536;
-        int best_index        = 0;
-        for (int k = 0; k < 256; ++k) {
+        int best_index        = -1;
+        // Whether entry k scores at most the best so far; false once even
+        // its green term scores more, which holds for every entry further
+        // out in the same direction.
+        auto try_entry = [&](int k) {
+            const int32_t dg    = g - palette768[3 * k + 1];
+            const int32_t green = 59 * dg * dg;
+            if (green > best_distance) {
+                return false;
+            }
             const int32_t dr = r - palette768[3 * k];
-            const int32_t dg = g - palette768[3 * k + 1];
             const int32_t db = b - palette768[3 * k + 2];
-            const int32_t d  = 30 * dr * dr + 59 * dg * dg + 11 * db * db;
-            if (d < best_distance) {
+            const int32_t d  = 30 * dr * dr + green + 11 * db * db;
+            if (d < best_distance || (d == best_distance && k < best_index)) {
                 best_distance = d;
                 best_index    = k;
             }
+            return true;
+        };
+        const int middle = green_start[std::clamp(g, 0, 256)];
+        for (int i = middle; i < 256 && try_entry(by_green[i]); ++i) {
         }
-        map256[c] = static_cast<uint8_t>(best_index);
+        for (int i = middle - 1; i >= 0 && try_entry(by_green[i]); --i) {
+        }
+        map256[c] = static_cast<uint8_t>(best_index < 0 ? 0 : best_index);
     }
     map256[255] = 255;
 }

@@ -68,8 +68,11 @@ std::string capture_file_name(int number) {
 }
 
 bool tile_capture(Editor& ed) {
+    // The directory is read once: the captures are found in that reading,
+    // and the new name is looked for in it and written beside it.
+    const DirectoryListing listing = ed.fs.list_directory();
     ed.import.file_list.clear();
-    list_files(ed, "CAPT????.PCX");
+    list_files(ed, "CAPT????.PCX", listing);
     sort_file_list(ed);
     // A full list may have left out the highest number.
     if (ed.import.file_list.size() >= static_cast<size_t>(k_file_list_limit)) {
@@ -89,13 +92,13 @@ bool tile_capture(Editor& ed) {
     // A directory of that name, or a file that appeared since the search:
     // never write over it.
     const std::string name = capture_file_name(number);
-    if (ed.fs.resolve(name)) {
+    if (ed.fs.resolve(name, listing)) {
         show_status(ed, name + " already exists");
         return false;
     }
 
     const std::vector<uint8_t> bytes = encode_capture(ed);
-    if (!ed.fs.replace_file(name, bytes)) {
+    if (!ed.fs.replace_file(name, bytes, listing)) {
         show_status(ed, "Cannot write " + name);
         return false;
     }

@@ -3,6 +3,8 @@
 // The tile tables, the archive table and the tile pool: what the editor
 // knows of every tile number and the pixels of the one archive in memory.
 
+#include "model/memory_block.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -61,7 +63,7 @@ struct ArchiveTable {
 struct TilePool {
     // The whole allocation: the pool proper, then the tile memory (the last
     // 512 KB) when there is one.
-    std::unique_ptr<uint8_t[]> block;
+    MemoryBlock block;
     size_t block_bytes   = 0;
     size_t size          = 0; // bytes the current archive may use
     size_t used          = 0; // bytes holding the current archive's pixels

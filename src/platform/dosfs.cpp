@@ -122,29 +122,49 @@ class DirectoryStream {
     DIR* dir_;
 };
 
+// The entries of `directory` but "." and "..", read once.
+DirectoryListing read_listing(const std::string& directory) {
+    DirectoryListing listing;
+    listing.directory = directory;
+    DirectoryStream stream(directory);
+    if (!stream.is_open()) {
+        return listing;
+    }
+    listing.readable = true;
+    while (dirent* entry = stream.next()) {
+        if (!is_dot_name(entry->d_name)) {
+            listing.add(entry->d_name, entry->d_type);
+        }
+    }
+    return listing;
+}
+
+// The smallest real name in the listing equal to `component` without regard
+// to case.
+std::optional<std::string> match_in(const DirectoryListing& listing, std::string_view component) {
+    std::optional<std::string_view> best;
+    for (size_t i = 0; i < listing.size(); ++i) {
+        const std::string_view name = listing.name(i);
+        if (same_name(name, component) && (!best || name < *best)) {
+            best = name;
+        }
+    }
+    return best ? std::optional<std::string>(std::string(*best)) : std::nullopt;
+}
+
 // The real name of the entry of `directory` that `component` names: the
 // component itself when an entry has exactly that name, otherwise the
-// smallest real name equal to it without regard to case.
-std::optional<std::string> match_entry(const std::string& directory, std::string_view component) {
+// smallest real name equal to it without regard to case, from the listing
+// when it is of that directory, otherwise from a reading of the directory.
+std::optional<std::string> match_entry(const std::string& directory, std::string_view component,
+                                       const DirectoryListing* listing) {
     struct stat st;
     if (::lstat(join(directory, component).c_str(), &st) == 0) {
         return std::string(component);
     }
-    DirectoryStream stream(directory);
-    if (!stream.is_open()) {
-        return std::nullopt;
-    }
-    std::optional<std::string> best;
-    while (dirent* entry = stream.next()) {
-        std::string_view name = entry->d_name;
-        if (is_dot_name(name) || !same_name(name, component)) {
-            continue;
-        }
-        if (!best || name < *best) {
-            best = std::string(name);
-        }
-    }
-    return best;
+    return listing != nullptr && listing->directory == directory
+               ? match_in(*listing, component)
+               : match_in(read_listing(directory), component);
 }
 
 // A lexically normalised absolute path with `/` only, for the home directory
@@ -492,6 +512,16 @@ bool Dosfs::change_directory(std::string_view path) {
 }
 
 std::optional<std::string> Dosfs::resolve(std::string_view name) const {
+    return resolve(name, nullptr);
+}
+
+std::optional<std::string> Dosfs::resolve(std::string_view name,
+                                          const DirectoryListing& listing) const {
+    return resolve(name, &listing);
+}
+
+std::optional<std::string> Dosfs::resolve(std::string_view name,
+                                          const DirectoryListing* listing) const {
     if (name.empty() || name.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
@@ -506,7 +536,7 @@ std::optional<std::string> Dosfs::resolve(std::string_view name) const {
             path = parent_of(path);
             continue;
         }
-        std::optional<std::string> real = match_entry(path, part);
+        std::optional<std::string> real = match_entry(path, part, listing);
         if (!real) {
             return std::nullopt;
         }
@@ -522,7 +552,8 @@ std::optional<std::string> Dosfs::resolve(std::string_view name) const {
     return path;
 }
 
-std::optional<Dosfs::Location> Dosfs::locate(std::string_view name) const {
+std::optional<Dosfs::Location> Dosfs::locate(std::string_view name,
+                                             const DirectoryListing* listing) const {
     if (name.empty() || name.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
@@ -546,7 +577,7 @@ std::optional<Dosfs::Location> Dosfs::locate(std::string_view name) const {
     if (!is_directory(location.directory)) {
         return std::nullopt;
     }
-    std::optional<std::string> real = match_entry(location.directory, leaf);
+    std::optional<std::string> real = match_entry(location.directory, leaf, listing);
     location.name                   = real ? std::move(*real) : std::string(leaf);
     return location;
 }
@@ -555,7 +586,7 @@ std::unique_ptr<DosFile> Dosfs::open(std::string_view name, OpenMode mode) const
     std::string path;
     int flags = 0;
     if (mode == OpenMode::create_truncate || mode == OpenMode::create_keep) {
-        std::optional<Location> location = locate(name);
+        std::optional<Location> location = locate(name, nullptr);
         if (!location) {
             return nullptr;
         }
@@ -616,13 +647,31 @@ std::optional<std::vector<uint8_t>> Dosfs::read_file(std::string_view name) cons
 }
 
 bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes) const {
-    std::optional<PreparedReplacement> replacement = prepare_replacement(name, bytes);
+    return replace_file_in_parts(name, {&bytes, 1});
+}
+
+bool Dosfs::replace_file_in_parts(std::string_view name,
+                                  std::span<const std::span<const uint8_t>> parts) const {
+    std::optional<PreparedReplacement> replacement = prepare_replacement(name, parts, nullptr);
+    return replacement && replacement->put_in_place();
+}
+
+bool Dosfs::replace_file(std::string_view name, std::span<const uint8_t> bytes,
+                         const DirectoryListing& listing) const {
+    std::optional<PreparedReplacement> replacement =
+        prepare_replacement(name, {&bytes, 1}, &listing);
     return replacement && replacement->put_in_place();
 }
 
 std::optional<PreparedReplacement>
 Dosfs::prepare_replacement(std::string_view name, std::span<const uint8_t> bytes) const {
-    std::optional<Location> location = locate(name);
+    return prepare_replacement(name, {&bytes, 1}, nullptr);
+}
+
+std::optional<PreparedReplacement>
+Dosfs::prepare_replacement(std::string_view name, std::span<const std::span<const uint8_t>> parts,
+                           const DirectoryListing* listing) const {
+    std::optional<Location> location = locate(name, listing);
     if (!location) {
         return std::nullopt;
     }
@@ -672,7 +721,10 @@ Dosfs::prepare_replacement(std::string_view name, std::span<const uint8_t> bytes
     // before the rename.
     const int lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 
-    bool written = lock_fd >= 0 && write_all(fd, bytes.data(), bytes.size());
+    bool written = lock_fd >= 0;
+    for (std::span<const uint8_t> part : parts) {
+        written = written && write_all(fd, part.data(), part.size());
+    }
     if (written && existed) {
         // Ownership is kept where the system allows it (when run by root, or
         // for a group the user belongs to); the permission bits always are.
@@ -780,37 +832,54 @@ std::vector<DirEntry> Dosfs::find(std::string_view pattern, uint8_t attribute) c
     if (leaf.empty()) {
         return found;
     }
-    DirectoryStream stream(directory);
-    if (!stream.is_open()) {
+    return find_in(read_listing(directory), leaf, attribute);
+}
+
+DirectoryListing Dosfs::list_directory() const {
+    return read_listing(current_);
+}
+
+std::vector<DirEntry> Dosfs::find(const DirectoryListing& listing, std::string_view pattern,
+                                  uint8_t attribute) const {
+    if (pattern.empty() || pattern.find('\0') != std::string_view::npos ||
+        last_separator(pattern) != std::string_view::npos || listing.directory != current_) {
+        return find(pattern, attribute);
+    }
+    return find_in(listing, pattern, attribute);
+}
+
+std::vector<DirEntry> Dosfs::find_in(const DirectoryListing& listing, std::string_view leaf,
+                                     uint8_t attribute) const {
+    std::vector<DirEntry> found;
+    if (!listing.readable) {
         return found;
     }
-
     bool directories = (attribute & dos_attribute::k_directory) != 0;
     bool hidden      = (attribute & dos_attribute::k_hidden) != 0;
     // DOS lists "." and ".." first in every directory but a root.
-    if (directories && directory != "/") {
+    if (directories && listing.directory != "/") {
         for (std::string_view dot : {".", ".."}) {
             if (matches(leaf, dot)) {
                 found.push_back({std::string(dot), true});
             }
         }
     }
-    while (dirent* entry = stream.next()) {
-        std::string_view name = entry->d_name;
-        if (is_dot_name(name) || (name.front() == '.' && !hidden) ||
-            name.find('\\') != std::string_view::npos || !matches(leaf, name)) {
+    for (size_t i = 0; i < listing.size(); ++i) {
+        const std::string_view name = listing.name(i);
+        if ((name.front() == '.' && !hidden) || name.find('\\') != std::string_view::npos ||
+            !matches(leaf, name)) {
             continue;
         }
         bool is_dir = false;
-        if (entry->d_type == DT_REG) {
+        if (listing.types[i] == DT_REG) {
             is_dir = false;
-        } else if (entry->d_type == DT_DIR) {
+        } else if (listing.types[i] == DT_DIR) {
             is_dir = true;
         } else {
             // Symbolic links are listed as what they lead to; broken ones,
             // devices, FIFOs and sockets are not listed.
             struct stat st;
-            if (::fstatat(stream.fd(), entry->d_name, &st, 0) != 0) {
+            if (::stat(join(listing.directory, name).c_str(), &st) != 0) {
                 continue;
             }
             if (S_ISDIR(st.st_mode)) {

@@ -52,6 +52,30 @@ constexpr uint8_t k_hidden    = 0x02;
 constexpr uint8_t k_directory = 0x10;
 } // namespace dos_attribute
 
+// One reading of a directory: the real names of its entries and the kind
+// the directory gave each (its d_type), in directory order. A command that
+// searches a directory and then looks a name up or writes a file in it
+// passes the listing along, so that the directory is read once however many
+// names are matched without regard to case. The names lie end to end in one
+// string, so that a directory of 100,000 entries is a few allocations.
+struct DirectoryListing {
+    std::string directory;
+    bool readable = false;
+    std::string names;
+    std::vector<uint32_t> starts{0}; // name i is names[starts[i], starts[i + 1])
+    std::vector<uint8_t> types;
+
+    size_t size() const { return types.size(); }
+    std::string_view name(size_t i) const {
+        return std::string_view(names).substr(starts[i], starts[i + 1] - starts[i]);
+    }
+    void add(std::string_view name, uint8_t type) {
+        names += name;
+        starts.push_back(static_cast<uint32_t>(names.size()));
+        types.push_back(type);
+    }
+};
+
 // A replacement written whole and flushed beside the file it replaces, not
 // yet renamed over it. Writers that must change several files together
 // prepare each of them and put them in place only once all were written.
@@ -136,6 +160,10 @@ class Dosfs {
     // behind when they were stopped, regular files of exactly that pattern
     // whose lock no one holds, and no other file.
     bool replace_file(std::string_view name, std::span<const uint8_t> bytes) const;
+    // The same with the file's bytes in parts, written one after another from
+    // where they lie.
+    bool replace_file_in_parts(std::string_view name,
+                               std::span<const std::span<const uint8_t>> parts) const;
 
     // The first half of replace_file: the temporary file written and
     // flushed, with the same refusals; nullopt (and nothing left behind) on
@@ -154,6 +182,19 @@ class Dosfs {
     // Symbolic links are listed as what they lead to; broken links, FIFOs,
     // devices and names holding a `\` (which no path could reach) are not.
     std::vector<DirEntry> find(std::string_view pattern, uint8_t attribute) const;
+
+    // The entries of the current directory, read once, for the calls below.
+    DirectoryListing list_directory() const;
+    // find(), resolve() and replace_file() for a name or pattern without a
+    // directory part, matched against the listing of the current directory
+    // instead of a fresh reading of it (a name of exactly the case written
+    // is still looked for first in the directory itself).
+    std::vector<DirEntry> find(const DirectoryListing& listing, std::string_view pattern,
+                               uint8_t attribute) const;
+    std::optional<std::string> resolve(std::string_view name,
+                                       const DirectoryListing& listing) const;
+    bool replace_file(std::string_view name, std::span<const uint8_t> bytes,
+                      const DirectoryListing& listing) const;
 
     // DOS pattern match of one name, without regard to case. Pattern and name
     // are each split at their last dot into a base and an extension (empty
@@ -175,7 +216,16 @@ class Dosfs {
         std::string directory;
         std::string name;
     };
-    std::optional<Location> locate(std::string_view name) const;
+    // With a listing, a component in the listing's directory is matched
+    // against it.
+    std::optional<Location> locate(std::string_view name, const DirectoryListing* listing) const;
+    std::optional<std::string> resolve(std::string_view name,
+                                       const DirectoryListing* listing) const;
+    std::optional<PreparedReplacement>
+    prepare_replacement(std::string_view name, std::span<const std::span<const uint8_t>> parts,
+                        const DirectoryListing* listing) const;
+    std::vector<DirEntry> find_in(const DirectoryListing& listing, std::string_view leaf,
+                                  uint8_t attribute) const;
 
     std::string home_;
     std::string current_;

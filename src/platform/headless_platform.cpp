@@ -58,11 +58,11 @@ MouseMotion HeadlessPlatform::mouse_motion() {
     return m;
 }
 
-std::unique_ptr<uint8_t[]> HeadlessPlatform::allocate(size_t size_bytes) {
+MemoryBlock HeadlessPlatform::allocate(size_t size_bytes) {
     if (size_bytes > largest_block_) {
         return nullptr;
     }
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_bytes]());
+    return allocate_zeroed(size_bytes);
 }
 
 } // namespace tessery

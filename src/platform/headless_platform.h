@@ -75,7 +75,7 @@ class HeadlessPlatform : public Platform {
         ticks_ += ticks_per_retrace_;
     }
     void write_stdout(std::string_view text) override { stdout_text_.append(text); }
-    std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) override;
+    MemoryBlock allocate(size_t size_bytes) override;
     void show_title_facts(const TitleFacts& facts) override;
     void write_message(std::string_view line) override;
 

@@ -47,4 +47,11 @@ uint64_t IntervalTimer::ticks(uint64_t now) const {
     return ticks_before_ + (now > since_ ? (now - since_) / divisor_ : 0);
 }
 
+uint64_t IntervalTimer::next_tick(uint64_t now) const {
+    if (now < since_) {
+        return since_ + divisor_;
+    }
+    return since_ + ((now - since_) / divisor_ + 1) * divisor_;
+}
+
 } // namespace tessery

@@ -25,6 +25,9 @@ class IntervalTimer {
     // Interrupts from the start up to `now`.
     uint64_t ticks(uint64_t now) const;
 
+    // When the first interrupt after `now` comes, in the same cycles.
+    uint64_t next_tick(uint64_t now) const;
+
     // 1 to 65536; a divisor written as 0 counts 65536.
     uint32_t divisor() const { return divisor_; }
 

@@ -6,6 +6,8 @@
 // the window's title and the program's own messages. The logic calls only
 // this (and dosfs for files); the script and SDL front ends provide it.
 
+#include "model/memory_block.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -87,8 +89,8 @@ class Platform {
     virtual void write_stdout(std::string_view text) = 0;
 
     // One block of memory of exactly size_bytes, zeroed, or null when the
-    // machine cannot give that much.
-    virtual std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) = 0;
+    // machine cannot give that much. Its pages cost nothing until written.
+    virtual MemoryBlock allocate(size_t size_bytes) = 0;
 
     // The facts the window's title shows. Called on every pass of the main
     // loop: a front end changes its title only when they differ from the

@@ -57,6 +57,7 @@ void Vga::set_mode(uint8_t mode) {
     if (mode != 0x13 && mode != 3) {
         return;
     }
+    ++changes_;
     mode_ = mode;
     load_standard_registers(mode);
     load_standard_dac(mode);

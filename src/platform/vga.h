@@ -137,6 +137,7 @@ class Vga {
     // The 64 KB window: writes reach every plane enabled in the map mask,
     // reads come from the selected read plane. Offsets wrap at 65,536.
     void write_byte(uint32_t offset, uint8_t value) {
+        ++changes_;
         if (chain4()) {
             write_byte_chain4(offset, value);
             return;
@@ -170,9 +171,19 @@ class Vga {
     void compose(Frame& frame) const;
     Frame compose() const;
 
-    // Direct access for tests and for whole-plane operations.
+    // A count that moves on with every change that may alter what compose()
+    // shows: memory written, a register or the DAC written, a mode set, text
+    // put on the text screen. While it stands still the picture does too,
+    // so a front end need neither compose nor show it again.
+    uint64_t changes() const { return changes_; }
+
+    // Direct access for tests and for whole-plane operations. Taking a plane
+    // to write counts as a change.
     const uint8_t* plane(int p) const { return memory_.data() + p * k_plane_bytes; }
-    uint8_t* plane(int p) { return memory_.data() + p * k_plane_bytes; }
+    uint8_t* plane(int p) {
+        ++changes_;
+        return memory_.data() + p * k_plane_bytes;
+    }
 
     // Decoded registers (read-only views).
     uint8_t sequencer(uint8_t index) const { return seq_[index & 7]; }
@@ -248,6 +259,7 @@ class Vga {
     int text_cursor_column_ = 0;
     int text_cursor_row_    = 0;
     std::array<uint8_t, 1024> text_font_{};
+    uint64_t changes_ = 0;
 };
 
 } // namespace tessery

@@ -158,18 +158,31 @@ uint8_t Vga::dac_port_in(uint16_t port) {
     }
 }
 
+// The whole palette at once, leaving the DAC as the 768 port transfers from
+// index 0 would: the index back at 0 after wrapping round, no component
+// pending, and for a load the last entry's components in the latch.
 void Vga::load_palette(const uint8_t* rgb768) {
-    out(vga_port::k_dac_write_index, 0);
-    for (int i = 0; i < 768; ++i) {
-        out(vga_port::k_dac_data, rgb768[i]);
+    ++changes_;
+    for (int k = 0; k < 256; ++k) {
+        dac_[k] = {static_cast<uint8_t>(rgb768[3 * k] & 0x3F),
+                   static_cast<uint8_t>(rgb768[3 * k + 1] & 0x3F),
+                   static_cast<uint8_t>(rgb768[3 * k + 2] & 0x3F)};
     }
+    dac_latch_           = {dac_[255].r, dac_[255].g, dac_[255].b};
+    dac_write_index_     = 0;
+    dac_write_component_ = 0;
+    dac_reading_         = false;
 }
 
 void Vga::read_palette(uint8_t* rgb768) {
-    out(vga_port::k_dac_read_index, 0);
-    for (int i = 0; i < 768; ++i) {
-        rgb768[i] = in(vga_port::k_dac_data);
+    for (int k = 0; k < 256; ++k) {
+        rgb768[3 * k]     = dac_[k].r;
+        rgb768[3 * k + 1] = dac_[k].g;
+        rgb768[3 * k + 2] = dac_[k].b;
     }
+    dac_read_index_     = 0;
+    dac_read_component_ = 0;
+    dac_reading_        = true;
 }
 
 } // namespace tessery

@@ -20,6 +20,9 @@ constexpr uint8_t k_attribute_registers = 0x15;
 } // namespace
 
 void Vga::out(uint16_t port, uint8_t value) {
+    // Not every port changes the picture (an index, the DAC's read index),
+    // but counting them all keeps the count simple and never misses one.
+    ++changes_;
     switch (port) {
         case vga_port::k_attribute:
             attribute_write(value);

@@ -14,6 +14,7 @@ constexpr int k_tab_width       = 8;
 } // namespace
 
 void Vga::teletype(std::string_view text) {
+    ++changes_;
     for (char c : text) {
         const auto character = static_cast<uint8_t>(c);
         switch (character) {
@@ -72,6 +73,7 @@ void Vga::text_sync_cursor() {
 }
 
 void Vga::write_text_cell(int column, int row, uint8_t character, uint8_t attribute) {
+    ++changes_;
     if (column < 0 || column >= k_text_columns || row < 0 || row >= k_text_rows) {
         return;
     }
@@ -93,6 +95,7 @@ uint8_t Vga::text_attribute(int column, int row) const {
 }
 
 void Vga::set_text_font(const uint8_t* font1024) {
+    ++changes_;
     std::copy(font1024, font1024 + text_font_.size(), text_font_.begin());
 }
 

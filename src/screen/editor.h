@@ -66,7 +66,7 @@ struct EditTools {
     int region_height = 0;
     // Nearest average colour of (a, b) at a * 256 + b, 255 while unknown;
     // allocated on first use.
-    std::unique_ptr<uint8_t[]> transparent_table;
+    MemoryBlock transparent_table;
 };
 
 // One entry of the file list: the name as the directory search returns it

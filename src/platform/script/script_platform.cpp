@@ -260,11 +260,11 @@ void ScriptPlatform::write_stdout(std::string_view text) {
     }
 }
 
-std::unique_ptr<uint8_t[]> ScriptPlatform::allocate(size_t size_bytes) {
+MemoryBlock ScriptPlatform::allocate(size_t size_bytes) {
     if (size_bytes > largest_block_) {
         return nullptr;
     }
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_bytes]());
+    return allocate_zeroed(size_bytes);
 }
 
 } // namespace tessery

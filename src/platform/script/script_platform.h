@@ -46,7 +46,7 @@ class ScriptPlatform : public Platform {
     uint32_t timer_ticks() override;
     void wait_retrace() override;
     void write_stdout(std::string_view text) override;
-    std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) override;
+    MemoryBlock allocate(size_t size_bytes) override;
     // There is no window: the facts are only kept (for tests).
     void show_title_facts(const TitleFacts& facts) override {
         if (!title_facts_ || title_facts_->facts() != facts) {

@@ -31,8 +31,14 @@ using Clock = std::chrono::steady_clock;
 // The adapter's vertical refresh in mode 0x13 and mode 3.
 constexpr int64_t k_frames_per_second = 70;
 constexpr int64_t k_nanoseconds       = 1'000'000'000;
-// A picture that stands still is looked at every this many frames only.
-constexpr uint64_t k_still_frame_step = 4;
+// The longest an idle editor sleeps with nothing to wake it: long enough to
+// cost nothing, short enough that a signal asking it to end (which need not
+// cut the wait short) is seen at once.
+constexpr auto k_longest_sleep = std::chrono::milliseconds(100);
+// How long after the last sign of activity (input, a change of the picture,
+// a look at the clock) a poll still waits only for the next frame, as polls
+// on the adapter did: a loop that counts its polls keeps its pace.
+constexpr auto k_awake_after_activity = std::chrono::seconds(2);
 
 // Mouse motion counts for a move across the whole picture: the editor halves
 // the counts, and 320 halved counts cross its 320-pixel screen.
@@ -90,7 +96,7 @@ class SdlPlatform final : public Platform {
         if (frame_number(Clock::now()) == retrace_frame_) {
             return false;
         }
-        idle_one_frame();
+        idle();
         return keyboard_.key_waiting();
     }
 
@@ -98,7 +104,7 @@ class SdlPlatform final : public Platform {
         throw_if_end_signal();
         handle_events();
         while (!keyboard_.key_waiting()) {
-            idle_one_frame();
+            idle();
             throw_if_end_signal();
         }
         return keyboard_.read_key();
@@ -143,13 +149,17 @@ class SdlPlatform final : public Platform {
 
     void port_out(uint16_t port, uint8_t value) override {
         speaker_.out(port, value);
-        sound_.update(speaker_);
+        sound_.update(speaker_, seconds_since_start());
         timer_.out(port, value, timer_clock());
     }
 
     uint8_t port_in(uint16_t port) override { return speaker_.in(port); }
 
-    uint32_t timer_ticks() override { return static_cast<uint32_t>(timer_.ticks(timer_clock())); }
+    uint32_t timer_ticks() override {
+        clock_watched_ = true;
+        last_activity_ = Clock::now();
+        return static_cast<uint32_t>(timer_.ticks(timer_clock()));
+    }
 
     void wait_retrace() override {
         handle_events();
@@ -168,9 +178,7 @@ class SdlPlatform final : public Platform {
         std::fflush(stdout);
     }
 
-    std::unique_ptr<uint8_t[]> allocate(size_t size_bytes) override {
-        return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size_bytes]());
-    }
+    MemoryBlock allocate(size_t size_bytes) override { return allocate_zeroed(size_bytes); }
 
     void show_title_facts(const TitleFacts& facts) override {
         if (title_facts_ && title_facts_->facts() == facts) {
@@ -204,6 +212,21 @@ class SdlPlatform final : public Platform {
                rest * IntervalTimer::k_input_hz / k_nanoseconds;
     }
 
+    double seconds_since_start() const {
+        return std::chrono::duration<double>(Clock::now() - start_).count();
+    }
+
+    // The moment a count of the timer's input clock is reached, rounded up
+    // to whole nanoseconds; the inverse of timer_clock().
+    Clock::time_point timer_moment(uint64_t cycles) const {
+        const uint64_t seconds = cycles / IntervalTimer::k_input_hz;
+        const uint64_t rest    = cycles % IntervalTimer::k_input_hz;
+        const uint64_t ns =
+            seconds * k_nanoseconds +
+            (rest * k_nanoseconds + IntervalTimer::k_input_hz - 1) / IntervalTimer::k_input_hz;
+        return start_ + std::chrono::nanoseconds(ns);
+    }
+
     void update_title() {
         const TitleFacts facts = title_facts_ ? title_facts_->facts() : TitleFacts{};
         std::string title =
@@ -228,29 +251,47 @@ class SdlPlatform final : public Platform {
         return start_ + std::chrono::nanoseconds(ns);
     }
 
-    // With no key to hand: shows the picture once per frame and sleeps until
-    // an event comes or the frame ends, so that an editor spinning on key
-    // polls costs next to nothing. Once the picture has stood still for a
-    // while with no input, it is composed only every few frames.
-    void idle_one_frame() {
-        const uint64_t frame = frame_number(Clock::now());
-        const bool still     = still_frames_ >= k_frames_per_second;
-        if (frame != presented_frame_ &&
-            (!still || frame >= presented_frame_ + k_still_frame_step)) {
+    // With no key to hand: shows the picture if it changed (at most once a
+    // frame) and sleeps. While the editor is busy, and for a moment after,
+    // it sleeps until an event comes or the next frame begins. Once nothing
+    // has happened for a while it sleeps until an event comes, or for a
+    // caller that watches the clock (one that read the timer since the last
+    // sleep) until the next tick is due: an editor waiting for a key then
+    // composes nothing and wakes only to look for a signal asking it to end.
+    void idle() {
+        const Clock::time_point now = Clock::now();
+        const uint64_t frame        = frame_number(now);
+        if (picture_changed()) {
+            last_activity_ = now;
+        }
+        bool unshown = picture_changed() || screen_->needs_painting();
+        if (unshown && frame != presented_frame_) {
             present();
             presented_frame_ = frame;
+            unshown          = false;
         }
-        wait_for_events(frame_start(frame + 1));
+        const bool awake       = unshown || now - last_activity_ < k_awake_after_activity;
+        Clock::time_point wake = awake ? frame_start(frame + 1) : now + k_longest_sleep;
+        if (clock_watched_) {
+            clock_watched_ = false;
+            wake           = std::min(wake, timer_moment(timer_.next_tick(timer_clock())));
+        }
+        sound_.rest(seconds_since_start());
+        wait_for_events(wake);
     }
 
+    bool picture_changed() const { return vga_ != nullptr && vga_->changes() != composed_changes_; }
+
+    // The adapter's picture is composed only when it changed since the last
+    // time; the window is painted when the picture differs from the one it
+    // shows or its contents were lost.
     void present() {
-        if (vga_ != nullptr) {
+        if (picture_changed()) {
             vga_->compose(frame_);
-        }
-        if (screen_->show(frame_)) {
-            still_frames_ = 0;
-        } else if (still_frames_ < k_frames_per_second) {
-            ++still_frames_;
+            composed_changes_ = vga_->changes();
+            screen_->show(frame_);
+        } else if (screen_->needs_painting()) {
+            screen_->show(frame_);
         }
     }
 
@@ -278,11 +319,11 @@ class SdlPlatform final : public Platform {
     }
 
     void handle(const SDL_Event& event) {
-        // Keys, the mouse and the window's own events are followed by a
-        // change of the picture more often than not: show every frame again.
+        // Keys, the mouse and the window's own events: the editor is about
+        // to do something.
         if (event.type == SDL_WINDOWEVENT ||
             (event.type >= SDL_KEYDOWN && event.type < SDL_JOYAXISMOTION)) {
-            still_frames_ = 0;
+            last_activity_ = Clock::now();
         }
         switch (event.type) {
             case SDL_QUIT:
@@ -396,12 +437,15 @@ class SdlPlatform final : public Platform {
     uint64_t presented_frame_ = UINT64_MAX;
     // The frame at whose start the last retrace wait ended.
     uint64_t retrace_frame_ = UINT64_MAX;
-    // Frames in a row that showed no change, up to one second's worth.
-    int64_t still_frames_ = 0;
-    bool mouse_captured_  = false;
-    double motion_x_      = 0.0;
-    double motion_y_      = 0.0;
-    uint16_t buttons_     = 0;
+    // The adapter's change count when the picture was last composed.
+    uint64_t composed_changes_ = UINT64_MAX;
+    // Whether the editor read the timer since the last idle sleep.
+    bool clock_watched_ = false;
+    Clock::time_point last_activity_;
+    bool mouse_captured_ = false;
+    double motion_x_     = 0.0;
+    double motion_y_     = 0.0;
+    uint16_t buttons_    = 0;
     std::optional<KeptTitleFacts> title_facts_;
     std::string title_shown_;
     std::string user_home_;
@@ -452,7 +496,7 @@ bool start_video(std::string& error) {
     // is "not available"; anything more it says is worth passing on.
     auto because = [](const std::string& sdl_error) {
         return sdl_error.empty() || sdl_error.ends_with("not available") ? std::string()
-                                                                          : " (" + sdl_error + ")";
+                                                                         : " (" + sdl_error + ")";
     };
     if (set_in_environment("DISPLAY")) {
         error = "the X display " + std::string(std::getenv("DISPLAY")) + " does not answer" +

@@ -36,6 +36,8 @@ class SdlScreen {
     // The window's contents were lost (exposed, resized, render targets
     // reset) and are painted at the next show.
     void invalidate() { painted_ = false; }
+    // Whether the window waits to be painted again.
+    bool needs_painting() const { return !painted_; }
     // The renderer lost its textures; they are made again at the next show.
     void textures_lost();
 

@@ -11,11 +11,13 @@ namespace {
 constexpr int k_requested_rate    = 44100;
 constexpr Uint16 k_buffer_samples = 512;  // about 12 ms at 44.1 kHz
 constexpr int16_t k_amplitude     = 2500; // a quiet tone, under a tenth of full scale
+// Silence long enough that the device is closed until the next sound.
+constexpr double k_silence_before_rest_seconds = 3.0;
 
 } // namespace
 
 bool SdlSound::open(std::string& reason) {
-    if (device_ != 0) {
+    if (available_) {
         return true;
     }
     // The sound library's own complaints about a missing device would fill
@@ -25,6 +27,16 @@ bool SdlSound::open(std::string& reason) {
         reason = SDL_GetError();
         return false;
     }
+    if (!open_device()) {
+        reason = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    available_ = true;
+    return true;
+}
+
+bool SdlSound::open_device() {
     SDL_AudioSpec wanted{};
     wanted.freq     = k_requested_rate;
     wanted.format   = AUDIO_S16SYS;
@@ -35,8 +47,6 @@ bool SdlSound::open(std::string& reason) {
     SDL_AudioSpec obtained{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
-        reason = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     sample_rate_ = obtained.freq > 0 ? obtained.freq : k_requested_rate;
@@ -45,21 +55,49 @@ bool SdlSound::open(std::string& reason) {
 }
 
 void SdlSound::close() {
-    if (device_ != 0) {
+    if (available_) {
         QuietStandardError quiet;
-        SDL_CloseAudioDevice(device_);
-        device_ = 0;
+        if (device_ != 0) {
+            SDL_CloseAudioDevice(device_);
+            device_ = 0;
+        }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        available_ = false;
     }
 }
 
-void SdlSound::update(const Speaker& speaker) {
+void SdlSound::update(const Speaker& speaker, double now_seconds) {
     divisor_.store(speaker.divisor(), std::memory_order_relaxed);
     const bool on = speaker.sounding();
+    if (on) {
+        last_sound_ = now_seconds;
+        if (available_ && device_ == 0) {
+            // A device that cannot be had again leaves the speaker silent
+            // from here on, as one missing at the start would.
+            QuietStandardError quiet;
+            if (!open_device()) {
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                available_ = false;
+            }
+        }
+    }
     if (on && !sounding_.load(std::memory_order_relaxed)) {
         switched_on_.store(true, std::memory_order_relaxed);
     }
     sounding_.store(on, std::memory_order_relaxed);
+}
+
+void SdlSound::rest(double now_seconds) {
+    // A click switched on and off again waits for the audio thread to play
+    // it; the device stays open until it has.
+    if (device_ == 0 || sounding_.load(std::memory_order_relaxed) ||
+        switched_on_.load(std::memory_order_relaxed) ||
+        now_seconds - last_sound_ < k_silence_before_rest_seconds) {
+        return;
+    }
+    QuietStandardError quiet;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
 }
 
 void SDLCALL SdlSound::fill(void* self_pointer, Uint8* stream, int length_bytes) {

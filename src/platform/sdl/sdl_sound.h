@@ -2,6 +2,12 @@
 
 // The PC speaker through SDL audio: a quiet square wave at the tone the
 // interval timer's channel 2 was given, while the gate bits let it through.
+//
+// An open audio device keeps a thread of SDL's waking for every buffer, some
+// 90 times a second, silent or not (a paused device is fed silence the same
+// way). So once the speaker has been silent for a few seconds the device is
+// closed, and opened again when the speaker next sounds: an idle editor then
+// costs the machine nothing for its sound.
 
 #include "platform/speaker.h"
 
@@ -22,15 +28,24 @@ class SdlSound {
     void close();
     ~SdlSound() { close(); }
 
-    // Called after every port write, with the speaker as it is now.
-    void update(const Speaker& speaker);
+    // Called after every port write, with the speaker as it is now, and the
+    // seconds since the program started.
+    void update(const Speaker& speaker, double now_seconds);
+
+    // Called while the editor waits: closes the device after enough silence.
+    void rest(double now_seconds);
 
   private:
     static void SDLCALL fill(void* self, Uint8* stream, int length_bytes);
 
+    bool open_device();
+
     SDL_AudioDeviceID device_ = 0;
-    int sample_rate_          = 0;
-    double phase_             = 0.0; // position in the wave, 0 to 1; the audio thread's alone
+    // Opened once at the start, the device may since be closed for silence.
+    bool available_    = false;
+    double last_sound_ = 0.0;
+    int sample_rate_   = 0;
+    double phase_      = 0.0; // position in the wave, 0 to 1; the audio thread's alone
     std::atomic<uint32_t> divisor_{65536};
     std::atomic<bool> sounding_{false};
     // Set whenever the speaker is switched on, cleared by the audio thread:

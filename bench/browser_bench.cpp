@@ -1,0 +1,145 @@
+// The tile browser's grid at zoom 2, 240 thumbnails of the largest tiles
+// (1024 by 512, eight archives of 30 of them, so that drawing the grid
+// reads every archive), against the frame it is to be drawn in; and the
+// renumbering of a map of 64 blocks at exit against reading and replacing
+// the same bytes.
+
+#include "archive/map_renumbering.h"
+#include "archive/tile_archive.h"
+#include "browser/tile_browser.h"
+#include "formats/archive_file.h"
+#include "formats/map_file.h"
+#include "platform/headless_platform.h"
+
+#include "bench_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace tessery;
+
+namespace {
+
+struct Scratch {
+    std::string dir;
+    HeadlessPlatform platform;
+    std::unique_ptr<Editor> ed;
+    Scratch() {
+        char name[] = "/tmp/tessery-bench-XXXXXX";
+        dir         = mkdtemp(name);
+        ed          = std::make_unique<Editor>(platform, dir);
+    }
+    ~Scratch() { std::filesystem::remove_all(dir); }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+};
+
+constexpr int k_archives          = 8;
+constexpr int k_tiles_per_archive = 30;
+
+void bm_browser_grid_zoom_2(benchmark::State& state) {
+    bench::describe(state, "browser grid, zoom 2, 240 tiles of 1024 by 512", "one frame at 70 Hz",
+                    1);
+    Scratch s;
+    const size_t n = k_tiles_per_archive;
+    const std::vector<int16_t> width(n, 1024);
+    const std::vector<int16_t> height(n, 512);
+    const std::vector<uint32_t> attribute(n, 0);
+    std::vector<uint8_t> pixels(n * 1024 * 512);
+    for (int a = 0; a < k_archives; ++a) {
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            pixels[i] = static_cast<uint8_t>(i * 7 + a);
+        }
+        const int first = a * k_tiles_per_archive;
+        char name[16];
+        std::snprintf(name, sizeof name, "tiles%03d.art", a);
+        s.write(name, serialize_archive({
+                          .header    = {1, k_archives * k_tiles_per_archive, first,
+                                        first + k_tiles_per_archive - 1},
+                          .width     = width,
+                          .height    = height,
+                          .attribute = attribute,
+                          .pixels    = pixels,
+                          .trailing  = {},
+                      }));
+    }
+    Editor& ed   = *s.ed;
+    ed.base_name = "tiles000.art";
+    if (!size_tile_pool(ed)) {
+        state.SkipWithError("no tile pool");
+        return;
+    }
+    clear_tile_tables(ed);
+    scan_archives(ed);
+    load_archive_of_tile(ed, 0);
+    browser_screen_setup(ed);
+    ed.browser.zoom = 2;
+    draw_browser_grid(ed, 0);
+    if (ed.archives.count != k_archives || ed.archives.current != k_archives - 1) {
+        state.SkipWithError("the grid did not reach every archive");
+        return;
+    }
+    bench::measure(state, bench::k_frame_ns, [&] { draw_browser_grid(ed, 0); });
+}
+
+// 64 blocks of 64 by 64 tile numbers and 8 records each, every tile number
+// one of the tiles that moved.
+void bm_map_renumbering(benchmark::State& state) {
+    bench::describe(state, "map renumbering, 64 blocks", "reading and replacing the file", 2);
+    Scratch s;
+    std::mt19937 engine(3);
+    std::vector<uint8_t> map = {0, 0, 1, 0, 64, 0};
+    for (int b = 0; b < 64; ++b) {
+        map.insert(map.end(), {8, 0});
+    }
+    auto put16 = [&](int value) {
+        map.push_back(static_cast<uint8_t>(value));
+        map.push_back(static_cast<uint8_t>(value >> 8));
+    };
+    for (int b = 0; b < 64; ++b) {
+        map.insert(map.end(), 14, 0);
+        for (int i = 0; i < 64 * 64; ++i) {
+            put16(static_cast<int>(engine() % 512));
+        }
+        for (int r = 0; r < 8; ++r) {
+            map.insert(map.end(), 14, 0);
+            put16(static_cast<int>(engine() % 512));
+            map.insert(map.end(), 2, 0);
+        }
+    }
+    s.write("BLOCKS.MAP", map);
+    // Tiles 0 to 511 turned round: every reference changes.
+    for (int t = 0; t < 512; ++t) {
+        s.ed->tiles.origin[t] = static_cast<int16_t>(511 - t);
+    }
+    const RenumberingTable table = renumbering_table(s.ed->tiles);
+    if (renumber_map(map, table) == map) {
+        state.SkipWithError("the benchmark's map does not renumber");
+        return;
+    }
+    bench::measure_beside(
+        state,
+        [&] {
+            const auto bytes = s.ed->fs.read_file("BLOCKS.MAP");
+            s.ed->fs.replace_file("BLOCKS.MAP", *bytes);
+        },
+        [&] {
+            const auto bytes = s.ed->fs.read_file("BLOCKS.MAP");
+            s.ed->fs.replace_file("BLOCKS.MAP", renumber_map(*bytes, table));
+        });
+}
+
+} // namespace
+
+BENCHMARK(bm_browser_grid_zoom_2)->Unit(benchmark::kMillisecond);
+BENCHMARK(bm_map_renumbering)->Unit(benchmark::kMillisecond);
