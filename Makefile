@@ -19,6 +19,8 @@ CONFIGURE := cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # the demo art and written to docs/NAME.png, one line here per screen.
 SHOTS :=
 SHOTS += edit-view
+SHOTS += browser
+SHOTS += grab-view
 
 .PHONY: deps deps-run build run test bench fuzz shots clean
 
