@@ -32,14 +32,6 @@ constexpr int k_browser_line_compare = 0x190;
 // shown on two scan lines; cleared, on one.
 constexpr uint8_t k_row_doubling = 0x01;
 
-void write_crtc(Vga& vga, uint8_t index, uint8_t value) {
-    vga.write_register(vga_port::k_crtc_index, index, value);
-}
-
-uint8_t read_crtc(Vga& vga, uint8_t index) {
-    return vga.read_register(vga_port::k_crtc_index, index);
-}
-
 // One opening of the browser: what the keys work on.
 struct BrowserRun {
     Editor& ed;

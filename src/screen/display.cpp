@@ -38,14 +38,6 @@ constexpr int k_no_split_line_compare = 0x190;
 // panned along with the view.
 constexpr uint8_t k_split_attribute_mode = 0x71;
 
-void write_crtc(Vga& vga, uint8_t index, uint8_t value) {
-    vga.write_register(vga_port::k_crtc_index, index, value);
-}
-
-uint8_t read_crtc(Vga& vga, uint8_t index) {
-    return vga.read_register(vga_port::k_crtc_index, index);
-}
-
 int pixel_offset(const Editor& ed, int x, int y) {
     return x + y * ed.display.line_width;
 }

@@ -23,6 +23,14 @@ constexpr int16_t k_text_xor = -2;
 // Any other negative background leaves the cell's other pixels untouched.
 constexpr int16_t k_text_transparent = -1;
 
+// One CRT controller register, written or read through its index port.
+inline void write_crtc(Vga& vga, uint8_t index, uint8_t value) {
+    vga.write_register(vga_port::k_crtc_index, index, value);
+}
+inline uint8_t read_crtc(Vga& vga, uint8_t index) {
+    return vga.read_register(vga_port::k_crtc_index, index);
+}
+
 // Mode 0x13, unchained (sequencer memory mode 0x06), byte addressing, offset
 // register = line width / 8, all planes of the window cleared.
 void graphics_setup(Editor& ed);
