@@ -2,6 +2,8 @@
 
 #include "archive/tile_archive.h"
 
+#include "platform/speaker_tone.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,30 +12,9 @@ namespace tessery {
 
 namespace {
 
-// The speaker: timer channel 2 as a square wave of divisor 0x1010 (about
-// 290 Hz), sounded through the gate bits of port 0x61 while pixels move.
-constexpr uint16_t k_timer_control    = 0x43;
-constexpr uint16_t k_timer_channel_2  = 0x42;
-constexpr uint8_t k_square_wave_2     = 0xB6;
-constexpr uint8_t k_tone_divisor_byte = 0x10;
-constexpr uint16_t k_speaker_port     = 0x61;
-constexpr uint8_t k_speaker_gate_bits = 0x03;
-
 // The origin given to the emptied last tile of all: no tile number, so the
 // renumbering never sends a map reference to it.
 constexpr int16_t k_no_origin = -1;
-
-void program_tone(Editor& ed) {
-    ed.platform.port_out(k_timer_control, k_square_wave_2);
-    ed.platform.port_out(k_timer_channel_2, k_tone_divisor_byte);
-    ed.platform.port_out(k_timer_channel_2, k_tone_divisor_byte);
-}
-
-void speaker(Editor& ed, bool on) {
-    const uint8_t gate = ed.platform.port_in(k_speaker_port);
-    ed.platform.port_out(k_speaker_port, on ? gate | k_speaker_gate_bits
-                                            : gate & static_cast<uint8_t>(~k_speaker_gate_bits));
-}
 
 size_t tile_bytes(const Editor& ed, int tile) {
     const int w = ed.tiles.width[tile];
@@ -148,22 +129,22 @@ void exchange_tiles(Editor& ed, int lo, int hi) {
     uint8_t* hi_start     = middle_start + middle;
 
     if (size_lo >= size_hi) {
-        speaker(ed, true);
+        switch_speaker(ed.platform, true);
         std::memcpy(scratch, base, size_lo);
-        speaker(ed, false);
+        switch_speaker(ed.platform, false);
         std::memmove(base, hi_start, size_hi);
-        speaker(ed, true);
+        switch_speaker(ed.platform, true);
         std::memmove(base + size_hi, middle_start, middle);
-        speaker(ed, false);
+        switch_speaker(ed.platform, false);
         std::memcpy(base + size_hi + middle, scratch, size_lo);
     } else {
-        speaker(ed, true);
+        switch_speaker(ed.platform, true);
         std::memcpy(scratch, hi_start, size_hi);
-        speaker(ed, false);
+        switch_speaker(ed.platform, false);
         std::memmove(hi_start + size_hi - size_lo, base, size_lo);
-        speaker(ed, true);
+        switch_speaker(ed.platform, true);
         std::memmove(base + size_hi, middle_start, middle);
-        speaker(ed, false);
+        switch_speaker(ed.platform, false);
         std::memcpy(base, scratch, size_hi);
     }
 
@@ -183,7 +164,7 @@ bool in_current_archive(const Editor& ed, int first, int last) {
 } // namespace
 
 MoveOutcome swap_tiles(Editor& ed, int p, int q) {
-    program_tone(ed);
+    program_speaker_tone(ed.platform);
     if (p == q) {
         return MoveOutcome::unchanged;
     }
@@ -225,7 +206,7 @@ MoveOutcome swap_ranges(Editor& ed, int first_mark, int second_mark, int d) {
     const Flags before = flags_of(ed);
     bool swapped       = false;
     for (int k = 0; k <= n; ++k) {
-        program_tone(ed);
+        program_speaker_tone(ed.platform);
         if (lo + k != d + k) {
             exchange_tiles(ed, std::min(lo, d) + k, std::max(lo, d) + k);
             swapped = true;

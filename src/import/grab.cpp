@@ -2,21 +2,13 @@
 
 #include "import/grab_geometry.h"
 
+#include "platform/speaker_tone.h"
+
 #include <algorithm>
 
 namespace tessery {
 
-namespace {
-
-constexpr uint16_t k_timer_control   = 0x43;
-constexpr uint16_t k_timer_channel_2 = 0x42;
-constexpr uint16_t k_speaker_gate    = 0x61;
-// Channel 2, low byte then high byte, mode 3 (square wave), binary.
-constexpr uint8_t k_channel_2_square_wave = 0xB6;
-constexpr uint8_t k_grab_tone_divisor     = 0x10;
-constexpr uint8_t k_gate_and_data         = 0x03;
-
-} // namespace
+namespace {} // namespace
 
 Size grab_picture_size(const Editor& ed) {
     return {std::min<int32_t>(ed.import.picture.width, k_surface_columns),
@@ -65,16 +57,12 @@ bool grab_into_edit_buffer(Editor& ed, const Rect& chosen) {
 }
 
 void start_grab_tone(Editor& ed) {
-    Platform& p = ed.platform;
-    p.port_out(k_timer_control, k_channel_2_square_wave);
-    p.port_out(k_timer_channel_2, k_grab_tone_divisor);
-    p.port_out(k_timer_channel_2, k_grab_tone_divisor);
-    p.port_out(k_speaker_gate, static_cast<uint8_t>(p.port_in(k_speaker_gate) | k_gate_and_data));
+    program_speaker_tone(ed.platform);
+    switch_speaker(ed.platform, true);
 }
 
 void stop_grab_tone(Editor& ed) {
-    Platform& p = ed.platform;
-    p.port_out(k_speaker_gate, static_cast<uint8_t>(p.port_in(k_speaker_gate) & ~k_gate_and_data));
+    switch_speaker(ed.platform, false);
 }
 
 } // namespace tessery

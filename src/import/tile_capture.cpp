@@ -2,6 +2,7 @@
 
 #include "formats/pcx.h"
 #include "import/file_list.h"
+#include "platform/speaker_tone.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
 
@@ -16,9 +17,7 @@ namespace tessery {
 
 namespace {
 
-constexpr int k_last_capture_number   = 9999;
-constexpr uint16_t k_speaker_port     = 0x61;
-constexpr uint8_t k_speaker_gate_bits = 0x03;
+constexpr int k_last_capture_number = 9999;
 
 // The number of a "captNNNN.pcx" name, in either case; other names the
 // pattern matches are not captures.
@@ -40,9 +39,9 @@ std::optional<int> capture_number_of(const std::string& name) {
 // scanned and off after it. Nothing else writes port 0x61 meanwhile, so it
 // is read once: every write keeps its other bits as a read before it would.
 std::vector<uint8_t> encode_capture(Editor& ed) {
-    const uint8_t gate        = ed.platform.port_in(k_speaker_port);
-    const uint8_t speaker_on  = gate | k_speaker_gate_bits;
-    const uint8_t speaker_off = gate & static_cast<uint8_t>(~k_speaker_gate_bits);
+    const uint8_t gate        = ed.platform.port_in(speaker_port::k_gate);
+    const uint8_t speaker_on  = speaker_gate(gate, true);
+    const uint8_t speaker_off = speaker_gate(gate, false);
 
     std::array<uint8_t, 768> dac{};
     ed.vga.read_palette(dac.data());
@@ -50,10 +49,10 @@ std::vector<uint8_t> encode_capture(Editor& ed) {
     for (int k = 0; k < 256; ++k) {
         palette[k] = Rgb666{dac[3 * k], dac[3 * k + 1], dac[3 * k + 2]};
     }
-    return encode_pcx(ed.edit.pixels, ed.edit.width, ed.edit.height, k_edit_columns, palette,
-                      [&](bool scanning) {
-                          ed.platform.port_out(k_speaker_port, scanning ? speaker_on : speaker_off);
-                      });
+    return encode_pcx(
+        ed.edit.pixels, ed.edit.width, ed.edit.height, k_edit_columns, palette, [&](bool scanning) {
+            ed.platform.port_out(speaker_port::k_gate, scanning ? speaker_on : speaker_off);
+        });
 }
 
 } // namespace
