@@ -782,18 +782,11 @@ TEST(DosfsReplace, FailureLeavesTheOldFileAndNoTemporaryFile) {
     // A write that fails part way: the file size limit stops the temporary
     // file at 4096 bytes, whoever runs the test.
     {
-        struct sigaction ignore     = {};
-        struct sigaction old_action = {};
-        ignore.sa_handler           = SIG_IGN;
-        ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
-        struct rlimit old_limit = {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-        struct rlimit limit = old_limit;
-        limit.rlim_cur      = 4096;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-        bool replaced = dosfs.replace_file("data.bin", bytes);
-        ::setrlimit(RLIMIT_FSIZE, &old_limit);
-        ::sigaction(SIGXFSZ, &old_action, nullptr);
+        bool replaced = false;
+        {
+            const test::FileSizeLimit limit(4096);
+            replaced = dosfs.replace_file("data.bin", bytes);
+        }
         EXPECT_FALSE(replaced);
         EXPECT_EQ(text_of(dir / "DATA.BIN"), "0123456789");
         EXPECT_EQ(entries_of(dir.path()), before);

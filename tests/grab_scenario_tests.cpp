@@ -548,18 +548,11 @@ TEST_F(GrabScenario, AnAdoptionThatCannotWriteAnArchiveChangesNoFile) {
     // and palette.dm1 could be, tiles001.art (522 KiB) cannot.
     ASSERT_LT(before.at("tiles000.art").size(), 488u * 1024);
     ASSERT_GT(before.at("tiles001.art").size(), 488u * 1024);
-    struct sigaction ignore {
-    }, old_action{};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGXFSZ, &ignore, &old_action);
-    rlimit old_limit{};
-    ::getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit limit   = old_limit;
-    limit.rlim_cur = 488 * 1024;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    const auto r = run(k_adopt_script);
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    ::sigaction(SIGXFSZ, &old_action, nullptr);
+    test::RunResult r;
+    {
+        const test::FileSizeLimit limit(488 * 1024);
+        r = run(k_adopt_script);
+    }
     ASSERT_EQ(r.status, 0) << r.err;
 
     // Every file as it was, and no replacement file left.

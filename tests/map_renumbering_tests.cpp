@@ -207,18 +207,10 @@ TEST_F(MapsFixture, AMapThatCannotBeWrittenIsReportedAndTheOthersGoOn) {
     swap_origins(10, 20);
     platform.push_text("y");
 
-    struct sigaction ignore     = {};
-    struct sigaction old_action = {};
-    ignore.sa_handler           = SIG_IGN;
-    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
-    struct rlimit old_limit = {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-    struct rlimit limit = old_limit;
-    limit.rlim_cur      = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    offer_map_renumbering(ed);
-    ::setrlimit(RLIMIT_FSIZE, &old_limit);
-    ::sigaction(SIGXFSZ, &old_action, nullptr);
+    {
+        const test::FileSizeLimit limit(4096);
+        offer_map_renumbering(ed);
+    }
 
     EXPECT_EQ(test::read_file(dir / "A.MAP"), small_map(20, 10, 11, 10, 6143));
     EXPECT_EQ(test::read_file(dir / "BLOCKS.MAP"), blocks);

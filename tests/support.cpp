@@ -257,4 +257,19 @@ std::vector<uint8_t> block_font_tables() {
     return tables;
 }
 
+FileSizeLimit::FileSizeLimit(uint64_t bytes) {
+    struct sigaction ignore = {};
+    ignore.sa_handler       = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &old_action_);
+    ::getrlimit(RLIMIT_FSIZE, &old_limit_);
+    struct rlimit limit = old_limit_;
+    limit.rlim_cur      = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_limit_);
+    ::sigaction(SIGXFSZ, &old_action_, nullptr);
+}
+
 } // namespace test

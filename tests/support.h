@@ -4,10 +4,12 @@
 // builders, running the real executable on a script, and reading the
 // indexed screenshots it writes.
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 #include <vector>
 
 namespace test {
@@ -88,5 +90,20 @@ std::vector<uint8_t> interface_palette();
 // tables.dm1 with every glyph but the space a solid block, so that any text
 // shows as foreground.
 std::vector<uint8_t> block_font_tables();
+
+// While it lives, no file this process writes can grow beyond `bytes`,
+// whoever runs the test (root included): a write past it fails with EFBIG
+// instead of raising SIGXFSZ. Child processes inherit the limit.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(uint64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&)            = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    struct sigaction old_action_ = {};
+    struct rlimit old_limit_     = {};
+};
 
 } // namespace test

@@ -254,21 +254,7 @@ struct BrowserFixture : testing::Test {
 // fixture (about 27 KB) can be read but not written, archive 1 (under 2 KB)
 // both.
 struct SavesOfArchiveZeroFail {
-    struct sigaction old_action = {};
-    struct rlimit old_limit     = {};
-    SavesOfArchiveZeroFail() {
-        struct sigaction ignore = {};
-        ignore.sa_handler       = SIG_IGN;
-        ::sigaction(SIGXFSZ, &ignore, &old_action);
-        ::getrlimit(RLIMIT_FSIZE, &old_limit);
-        struct rlimit limit = old_limit;
-        limit.rlim_cur      = 8192;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~SavesOfArchiveZeroFail() {
-        ::setrlimit(RLIMIT_FSIZE, &old_limit);
-        ::sigaction(SIGXFSZ, &old_action, nullptr);
-    }
+    const test::FileSizeLimit limit{8192};
 };
 
 // ------------------------------------------------------------ screen
