@@ -32,13 +32,7 @@ EOF
     >"$work/headless-stdout.txt" 2>"$work/headless-stderr.log" ||
     fail "the script front end ended with status $?"
 
-(cd "$art" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$tessery") \
-    >"$work/stdout.txt" 2>"$work/stderr.log" &
-pid=$!
-track_process $pid
-window=$(find_window Tessery 30)
-[ -n "$window" ] || fail "the editor opened no window named Tessery"
-focus_window "$window"
+open_editor "$art" "$work/stdout.txt" "$work/stderr.log"
 wait_for 30 grep -qE -- '-{78}' "$work/stdout.txt" || fail "no notice on standard output"
 screenshot notice
 xdotool key space

@@ -358,13 +358,8 @@ mkdir "$art"
 "$make_demo_art" "$art" >"$work/demo-art.log" 2>&1 || fail "the demo art generator failed"
 cp "$art/names.h" "$work/names-before.h"
 cp "$art/tiles000.art" "$work/tiles000-before.art"
-(cd "$art" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$tessery") \
-    >"$work/editor-stdout.txt" 2>"$work/editor.log" &
-editor_pid=$!
-track_process $editor_pid
-window=$(find_window Tessery 30)
-[ -n "$window" ] || fail "the editor opened no window named Tessery"
-focus_window "$window"
+open_editor "$art" "$work/editor-stdout.txt" "$work/editor.log"
+editor_pid=$pid
 wait_for 30 grep -qE -- '-{78}' "$work/editor-stdout.txt" || fail "the editor showed no notice"
 screenshot notice
 xdotool key space

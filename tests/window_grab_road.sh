@@ -33,13 +33,7 @@ printf '%s\n' "$road" >"$work/road.txt"
 mv "$art" "$reference"
 mv "$work/pristine" "$art"
 
-(cd "$art" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$tessery") \
-    >"$work/stdout.txt" 2>"$work/stderr.log" &
-pid=$!
-track_process $pid
-window=$(find_window Tessery 30)
-[ -n "$window" ] || fail "the editor opened no window named Tessery"
-focus_window "$window"
+open_editor "$art" "$work/stdout.txt" "$work/stderr.log"
 window_geometry "$window"
 wait_for 30 grep -qE -- '-{78}' "$work/stdout.txt" || fail "no notice on standard output"
 screenshot notice

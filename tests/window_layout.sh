@@ -23,13 +23,7 @@ art="$work/art"
 # 768 palette bytes and the shade table, every byte 42: colour (42,42,42).
 head -c 8960 /dev/zero | tr '\0' '\052' >"$art/palette.dm1"
 
-(cd "$art" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$tessery") \
-    >"$work/stdout.txt" 2>"$work/stderr.log" &
-pid=$!
-track_process $pid
-window=$(find_window Tessery 30)
-[ -n "$window" ] || fail "the editor opened no window named Tessery"
-focus_window "$window"
+open_editor "$art" "$work/stdout.txt" "$work/stderr.log"
 xdotool key space
 # The main loop tells the title its facts: the edit screen is up.
 wait_for 30 eval "window_title $window | grep -q ' - tile 0 - Tessery\$'" ||

@@ -151,6 +151,19 @@ focus_window() {
     wait_for 20 timeout 3 xdotool windowfocus --sync "$1" || fail "window $1 did not get the focus"
 }
 
+# Starts the editor in the window, in directory ART, its standard output and
+# error into OUT and ERR, without sound; sets pid to its process and window
+# to its window, which then has the focus.
+open_editor() {
+    local art=$1 out=$2 err=$3
+    (cd "$art" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$tessery") >"$out" 2>"$err" &
+    pid=$!
+    track_process $pid
+    window=$(find_window Tessery 30)
+    [ -n "$window" ] || fail "the editor opened no window named Tessery"
+    focus_window "$window"
+}
+
 # The title of WINDOW.
 window_title() {
     xdotool getwindowname "$1" 2>/dev/null
