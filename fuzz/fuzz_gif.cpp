@@ -3,6 +3,7 @@
 // the surface, so that a decoder that miscounts its pixels shows.
 
 #include "formats/gif.h"
+#include "picture_check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,11 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto picture = tessery::decode_gif({data, size});
-    if (picture && (picture->shown_width > tessery::k_surface_columns ||
-                    picture->shown_height > tessery::k_surface_rows ||
-                    picture->pixels.size() != static_cast<size_t>(picture->shown_width) *
-                                                  static_cast<size_t>(picture->shown_height) ||
-                    picture->defined_entries < 0 || picture->defined_entries > 256)) {
+    if (picture && !picture_holds_together(*picture)) {
         std::abort();
     }
     return 0;

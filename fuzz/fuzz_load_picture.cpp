@@ -9,6 +9,7 @@
 // the hardware palette holds.
 
 #include "import/picture.h"
+#include "picture_check.h"
 #include "platform/headless_platform.h"
 
 #include <array>
@@ -37,11 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool shown = show_picture(*ed, decode_picture(name, bytes, ed->palette.rgb));
 
     const Picture& kept = ed->import.picture;
-    if (kept.shown_width < 0 || kept.shown_width > k_surface_columns || kept.shown_height < 0 ||
-        kept.shown_height > k_surface_rows ||
-        kept.pixels.size() !=
-            static_cast<size_t>(kept.shown_width) * static_cast<size_t>(kept.shown_height) ||
-        (!shown && !kept.pixels.empty())) {
+    if (!picture_holds_together(kept) || (!shown && !kept.pixels.empty())) {
         std::abort();
     }
     for (int y = 0; y < k_surface_rows; y += 17) {
