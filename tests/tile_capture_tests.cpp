@@ -243,6 +243,24 @@ TEST_F(TileCaptureTest, NextNumberIsOneMoreThanTheHighestCapture) {
     }
 }
 
+// The directory is listed once and kept between captures; what another
+// program does in it meanwhile counts all the same, and no capture is ever
+// written over.
+TEST_F(TileCaptureTest, ChangesBetweenCapturesCount) {
+    set_tile(2, 1, [](int x, int) { return x + 1; });
+    ASSERT_TRUE(tessery::tile_capture(ed));
+    touch("CAPT0001.PCX");
+    ASSERT_TRUE(tessery::tile_capture(ed));
+    EXPECT_EQ(test::read_file(dir / "CAPT0001.PCX"), std::vector<uint8_t>{0x55});
+    std::filesystem::rename(dir / "capt0002.pcx", dir / "Capt0007.pcx");
+    ASSERT_TRUE(tessery::tile_capture(ed));
+    std::filesystem::remove(dir / "Capt0007.pcx");
+    std::filesystem::remove(dir / "capt0008.pcx");
+    ASSERT_TRUE(tessery::tile_capture(ed));
+    EXPECT_EQ(test::list_files(dir.path()),
+              (std::vector<std::string>{"CAPT0001.PCX", "capt0000.pcx", "capt0002.pcx"}));
+}
+
 TEST_F(TileCaptureTest, CapturesGoToTheCurrentDirectory) {
     std::filesystem::create_directories(dir / "art");
     touch("CAPT0004.PCX");

@@ -145,6 +145,11 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     ed.tools.line_start_x = ed.view.cursor_x;
     ed.tools.line_start_y = ed.view.cursor_y;
 
+    // Tile captures and saves list the home directory; in a directory of
+    // many thousands of files a first reading takes several frames, taken
+    // here rather than at the first F12.
+    ed.fs.keep_listing();
+
     set_up_edit_screen(ed);
     // A damaged archive has the last word, since work in it cannot be saved;
     // what came before it stays a moment to be read.

@@ -103,42 +103,6 @@ bool is_dot_name(std::string_view name) {
     return name == "." || name == "..";
 }
 
-// An open directory stream, closed when it goes.
-class DirectoryStream {
-  public:
-    explicit DirectoryStream(const std::string& path) : dir_(::opendir(path.c_str())) {}
-    ~DirectoryStream() {
-        if (dir_ != nullptr) {
-            ::closedir(dir_);
-        }
-    }
-    DirectoryStream(const DirectoryStream&)            = delete;
-    DirectoryStream& operator=(const DirectoryStream&) = delete;
-    bool is_open() const { return dir_ != nullptr; }
-    dirent* next() { return ::readdir(dir_); }
-    int fd() const { return ::dirfd(dir_); }
-
-  private:
-    DIR* dir_;
-};
-
-// The entries of `directory` but "." and "..", read once.
-DirectoryListing read_listing(const std::string& directory) {
-    DirectoryListing listing;
-    listing.directory = directory;
-    DirectoryStream stream(directory);
-    if (!stream.is_open()) {
-        return listing;
-    }
-    listing.readable = true;
-    while (dirent* entry = stream.next()) {
-        if (!is_dot_name(entry->d_name)) {
-            listing.add(entry->d_name, entry->d_type);
-        }
-    }
-    return listing;
-}
-
 // The smallest real name in the listing equal to `component` without regard
 // to case.
 std::optional<std::string> match_in(const DirectoryListing& listing, std::string_view component) {
@@ -155,16 +119,17 @@ std::optional<std::string> match_in(const DirectoryListing& listing, std::string
 // The real name of the entry of `directory` that `component` names: the
 // component itself when an entry has exactly that name, otherwise the
 // smallest real name equal to it without regard to case, from the listing
-// when it is of that directory, otherwise from a reading of the directory.
+// when it is of that directory, otherwise from the directory's listing now.
 std::optional<std::string> match_entry(const std::string& directory, std::string_view component,
-                                       const DirectoryListing* listing) {
+                                       const DirectoryListing* listing,
+                                       DirectoryCache& directories) {
     struct stat st;
     if (::lstat(join(directory, component).c_str(), &st) == 0) {
         return std::string(component);
     }
     return listing != nullptr && listing->directory == directory
                ? match_in(*listing, component)
-               : match_in(read_listing(directory), component);
+               : match_in(*directories.listing(directory), component);
 }
 
 // A lexically normalised absolute path with `/` only, for the home directory
@@ -219,10 +184,11 @@ int open_regular(const std::string& path, int flags, mode_t mode = 0666) {
 bool write_all(int fd, const uint8_t* data, size_t count) {
     while (count > 0) {
         ssize_t done = ::write(fd, data, count);
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        // A write that moves nothing would be asked again for ever.
+        if (done <= 0) {
             return false;
         }
         data += done;
@@ -337,22 +303,29 @@ int create_temporary(const std::string& directory, const TemporaryPattern& patte
 // that no save holds any longer. Only regular files of exactly the
 // temporary pattern are looked at, and each is removed only while its lock
 // is held here and its name still leads to the file that was locked.
-void remove_stale_temporaries(const std::string& directory, std::string_view leaf) {
+void remove_stale_temporaries(DirectoryCache& directories, const std::string& directory,
+                              std::string_view leaf) {
     const TemporaryPattern pattern = temporary_pattern(leaf);
-    DirectoryStream stream(directory);
-    if (!stream.is_open()) {
+    std::vector<std::string> candidates;
+    {
+        const std::shared_ptr<const DirectoryListing> listing = directories.listing(directory);
+        for (size_t i = 0; i < listing->size(); ++i) {
+            if (is_temporary_name(pattern, listing->name(i))) {
+                candidates.emplace_back(listing->name(i));
+            }
+        }
+    }
+    if (candidates.empty()) {
         return;
     }
-    std::vector<std::string> candidates;
-    while (dirent* entry = stream.next()) {
-        if (is_temporary_name(pattern, entry->d_name)) {
-            candidates.emplace_back(entry->d_name);
-        }
+    const int directory_fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory_fd < 0) {
+        return;
     }
     for (const std::string& name : candidates) {
         int fd = -1;
         for (int access : {O_RDONLY, O_WRONLY}) {
-            fd = ::openat(stream.fd(), name.c_str(),
+            fd = ::openat(directory_fd, name.c_str(),
                           access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd >= 0 || errno != EACCES) {
                 break;
@@ -365,12 +338,13 @@ void remove_stale_temporaries(const std::string& directory, std::string_view lea
         struct stat named;
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::fstatat(stream.fd(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            ::fstatat(directory_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             same_file(opened, named)) {
-            ::unlinkat(stream.fd(), name.c_str(), 0);
+            ::unlinkat(directory_fd, name.c_str(), 0);
         }
         ::close(fd);
     }
+    ::close(directory_fd);
 }
 
 // A file handle over a POSIX descriptor. The position is kept here and every
@@ -536,7 +510,7 @@ std::optional<std::string> Dosfs::resolve(std::string_view name,
             path = parent_of(path);
             continue;
         }
-        std::optional<std::string> real = match_entry(path, part, listing);
+        std::optional<std::string> real = match_entry(path, part, listing, *directories_);
         if (!real) {
             return std::nullopt;
         }
@@ -577,7 +551,7 @@ std::optional<Dosfs::Location> Dosfs::locate(std::string_view name,
     if (!is_directory(location.directory)) {
         return std::nullopt;
     }
-    std::optional<std::string> real = match_entry(location.directory, leaf, listing);
+    std::optional<std::string> real = match_entry(location.directory, leaf, listing, *directories_);
     location.name                   = real ? std::move(*real) : std::string(leaf);
     return location;
 }
@@ -743,28 +717,32 @@ Dosfs::prepare_replacement(std::string_view name, std::span<const std::span<cons
         return std::nullopt;
     }
     return PreparedReplacement(std::move(temporary), std::move(target), std::move(directory),
-                               std::move(leaf), lock_fd);
+                               std::move(leaf), lock_fd, directories_);
 }
 
 PreparedReplacement::PreparedReplacement(std::string temporary, std::string target,
-                                         std::string directory, std::string leaf, int lock_fd)
+                                         std::string directory, std::string leaf, int lock_fd,
+                                         std::shared_ptr<DirectoryCache> directories)
     : temporary_(std::move(temporary)), target_(std::move(target)),
-      directory_(std::move(directory)), leaf_(std::move(leaf)), lock_fd_(lock_fd), pending_(true) {}
+      directory_(std::move(directory)), leaf_(std::move(leaf)), lock_fd_(lock_fd), pending_(true),
+      directories_(std::move(directories)) {}
 
 PreparedReplacement::PreparedReplacement(PreparedReplacement&& other) noexcept
     : temporary_(std::move(other.temporary_)), target_(std::move(other.target_)),
       directory_(std::move(other.directory_)), leaf_(std::move(other.leaf_)),
-      lock_fd_(std::exchange(other.lock_fd_, -1)), pending_(std::exchange(other.pending_, false)) {}
+      lock_fd_(std::exchange(other.lock_fd_, -1)), pending_(std::exchange(other.pending_, false)),
+      directories_(std::move(other.directories_)) {}
 
 PreparedReplacement& PreparedReplacement::operator=(PreparedReplacement&& other) noexcept {
     if (this != &other) {
         discard();
-        temporary_ = std::move(other.temporary_);
-        target_    = std::move(other.target_);
-        directory_ = std::move(other.directory_);
-        leaf_      = std::move(other.leaf_);
-        lock_fd_   = std::exchange(other.lock_fd_, -1);
-        pending_   = std::exchange(other.pending_, false);
+        temporary_   = std::move(other.temporary_);
+        target_      = std::move(other.target_);
+        directory_   = std::move(other.directory_);
+        leaf_        = std::move(other.leaf_);
+        lock_fd_     = std::exchange(other.lock_fd_, -1);
+        pending_     = std::exchange(other.pending_, false);
+        directories_ = std::move(other.directories_);
     }
     return *this;
 }
@@ -805,7 +783,7 @@ bool PreparedReplacement::put_in_place() {
         ::fsync(directory_fd);
         ::close(directory_fd);
     }
-    remove_stale_temporaries(directory_, leaf_);
+    remove_stale_temporaries(*directories_, directory_, leaf_);
     return true;
 }
 
@@ -832,11 +810,11 @@ std::vector<DirEntry> Dosfs::find(std::string_view pattern, uint8_t attribute) c
     if (leaf.empty()) {
         return found;
     }
-    return find_in(read_listing(directory), leaf, attribute);
+    return find_in(*directories_->listing(directory), leaf, attribute);
 }
 
 DirectoryListing Dosfs::list_directory() const {
-    return read_listing(current_);
+    return *directories_->listing(current_);
 }
 
 std::vector<DirEntry> Dosfs::find(const DirectoryListing& listing, std::string_view pattern,

@@ -5,6 +5,8 @@
 // own (the process's working directory is never changed), so that every
 // Editor, and every test, has its own.
 
+#include "platform/directory_cache.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,30 +54,6 @@ constexpr uint8_t k_hidden    = 0x02;
 constexpr uint8_t k_directory = 0x10;
 } // namespace dos_attribute
 
-// One reading of a directory: the real names of its entries and the kind
-// the directory gave each (its d_type), in directory order. A command that
-// searches a directory and then looks a name up or writes a file in it
-// passes the listing along, so that the directory is read once however many
-// names are matched without regard to case. The names lie end to end in one
-// string, so that a directory of 100,000 entries is a few allocations.
-struct DirectoryListing {
-    std::string directory;
-    bool readable = false;
-    std::string names;
-    std::vector<uint32_t> starts{0}; // name i is names[starts[i], starts[i + 1])
-    std::vector<uint8_t> types;
-
-    size_t size() const { return types.size(); }
-    std::string_view name(size_t i) const {
-        return std::string_view(names).substr(starts[i], starts[i + 1] - starts[i]);
-    }
-    void add(std::string_view name, uint8_t type) {
-        names += name;
-        starts.push_back(static_cast<uint32_t>(names.size()));
-        types.push_back(type);
-    }
-};
-
 // A replacement written whole and flushed beside the file it replaces, not
 // yet renamed over it. Writers that must change several files together
 // prepare each of them and put them in place only once all were written.
@@ -98,7 +76,7 @@ class PreparedReplacement {
   private:
     friend class Dosfs;
     PreparedReplacement(std::string temporary, std::string target, std::string directory,
-                        std::string leaf, int lock_fd);
+                        std::string leaf, int lock_fd, std::shared_ptr<DirectoryCache> directories);
     void release_lock();
 
     std::string temporary_;
@@ -110,6 +88,7 @@ class PreparedReplacement {
     // Holds the temporary file's lock until the rename is done.
     int lock_fd_  = -1;
     bool pending_ = false;
+    std::shared_ptr<DirectoryCache> directories_;
 };
 
 class Dosfs {
@@ -185,6 +164,9 @@ class Dosfs {
 
     // The entries of the current directory, read once, for the calls below.
     DirectoryListing list_directory() const;
+    // Reads the current directory now, to be kept where it can be, so that
+    // the first command that lists it answers as fast as the later ones.
+    void keep_listing() const { directories_->listing(current_); }
     // find(), resolve() and replace_file() for a name or pattern without a
     // directory part, matched against the listing of the current directory
     // instead of a fresh reading of it (a name of exactly the case written
@@ -229,6 +211,9 @@ class Dosfs {
 
     std::string home_;
     std::string current_;
+    // The listings every search and every match without regard to case
+    // read, kept between calls; shared by copies of this object.
+    std::shared_ptr<DirectoryCache> directories_ = std::make_shared<DirectoryCache>();
 };
 
 } // namespace tessery
