@@ -71,10 +71,11 @@ void BM_SaveArchive(benchmark::State& state) {
     BigArchive& a           = art();
     const auto bytes        = *a.ed->fs.read_file("tiles000.art");
     const std::string plain = a.dir + "/plain.bin";
-    // A whole-file replacement done by hand: write, flush to the disk,
-    // rename over the old file.
+    // A whole-file replacement done by hand with what a save needs to
+    // survive a crash: write, flush to the disk, rename over the old file,
+    // and flush the directory, so that the rename reaches the disk too.
     bench::describe(state, "archive save, 28 tiles of 1024 by 512",
-                    "write, fsync and rename by hand", 1.02);
+                    "write, fsync, rename, directory fsync", 1.02);
     const auto by_hand = [&] {
         FILE* f = std::fopen(plain.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -82,6 +83,9 @@ void BM_SaveArchive(benchmark::State& state) {
         fsync(fileno(f));
         std::fclose(f);
         std::rename(plain.c_str(), (a.dir + "/plain.art").c_str());
+        const int directory = open(a.dir.c_str(), O_RDONLY | O_DIRECTORY);
+        fsync(directory);
+        close(directory);
     };
     bench::measure_beside(state, by_hand, [&] {
         a.ed->archive_changed = true;
@@ -89,7 +93,7 @@ void BM_SaveArchive(benchmark::State& state) {
     });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
-BENCHMARK(BM_SaveArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(31);
+BENCHMARK(BM_SaveArchive)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(61);
 
 void BM_LoadArchive(benchmark::State& state) {
     BigArchive& a = art();

@@ -114,16 +114,33 @@ void measure_beside(benchmark::State& state, Baseline baseline, Body body) {
         benchmark::ClobberMemory();
         return std::chrono::duration<double, std::nano>(Clock::now() - start).count();
     };
+    // Which goes first changes every round, so that neither always follows
+    // the other's writes still on their way to the disk.
+    bool baseline_first = true;
     for (auto _ : state) {
-        baseline_times.push_back(time(baseline));
-        times.push_back(time(body));
+        if (baseline_first) {
+            baseline_times.push_back(time(baseline));
+            times.push_back(time(body));
+        } else {
+            times.push_back(time(body));
+            baseline_times.push_back(time(baseline));
+        }
+        baseline_first = !baseline_first;
     }
-    auto median = [](std::vector<double>& values) {
+    auto median = [](std::vector<double> values) {
         const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
         std::nth_element(values.begin(), middle, values.end());
         return *middle;
     };
+    // The ratio is the median of each round's own ratio: a round that the
+    // disk slows slows both of its runs, and drops out with the other
+    // outliers.
+    std::vector<double> ratios;
+    for (size_t i = 0; i < times.size(); ++i) {
+        ratios.push_back(times[i] / baseline_times[i]);
+    }
     report_ratio(state, median(times), median(baseline_times));
+    state.counters["ratio"] = median(ratios);
 }
 
 } // namespace bench
