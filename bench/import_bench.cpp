@@ -46,7 +46,10 @@ struct Scratch {
     Scratch() {
         char name[] = "/tmp/tessery-bench-XXXXXX";
         dir         = mkdtemp(name);
-        ed          = std::make_unique<Editor>(platform, dir);
+        // The window and script front ends keep no record of port writes;
+        // a capture makes two for every run.
+        platform.keep_port_writes(false);
+        ed = std::make_unique<Editor>(platform, dir);
         // The demo palette is the editor's, as after start-up in the demo
         // art.
         const demo::Palette palette = demo::make_demo_palette();

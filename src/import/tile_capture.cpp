@@ -49,10 +49,15 @@ std::vector<uint8_t> encode_capture(Editor& ed) {
     for (int k = 0; k < 256; ++k) {
         palette[k] = Rgb666{dac[3 * k], dac[3 * k + 1], dac[3 * k + 2]};
     }
-    return encode_pcx(
-        ed.edit.pixels, ed.edit.width, ed.edit.height, k_edit_columns, palette, [&](bool scanning) {
-            ed.platform.port_out(speaker_port::k_gate, scanning ? speaker_on : speaker_off);
-        });
+    // The gate is written twice for every run, a million times for the
+    // largest tile: the call takes what it needs by value, so that it holds
+    // them itself and reaches the platform in the fewest steps.
+    Platform* const platform = &ed.platform;
+    return encode_pcx(ed.edit.pixels, ed.edit.width, ed.edit.height, k_edit_columns, palette,
+                      [platform, speaker_on, speaker_off](bool scanning) {
+                          platform->port_out(speaker_port::k_gate,
+                                             scanning ? speaker_on : speaker_off);
+                      });
 }
 
 } // namespace

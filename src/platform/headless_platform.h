@@ -54,8 +54,10 @@ class HeadlessPlatform : public Platform {
         uint8_t value                           = 0;
         bool operator==(const PortWrite&) const = default;
     };
-    // Every port write, in order.
+    // Every port write, in order, unless told not to keep them (as the
+    // benchmarks do, measuring what the real front ends do).
     const std::vector<PortWrite>& port_writes() const { return port_writes_; }
+    void keep_port_writes(bool keep) { keep_port_writes_ = keep; }
 
     void attach_display(const Vga&) override {}
     bool key_waiting() override;
@@ -66,7 +68,9 @@ class HeadlessPlatform : public Platform {
     uint16_t mouse_buttons() override { return buttons_; }
     void port_out(uint16_t port, uint8_t value) override {
         speaker_.out(port, value);
-        port_writes_.push_back({port, value});
+        if (keep_port_writes_) {
+            port_writes_.push_back({port, value});
+        }
     }
     uint8_t port_in(uint16_t port) override { return speaker_.in(port); }
     uint32_t timer_ticks() override { return ticks_; }
@@ -95,6 +99,7 @@ class HeadlessPlatform : public Platform {
     int retrace_waits_          = 0;
     uint32_t ticks_per_retrace_ = 0;
     std::vector<PortWrite> port_writes_;
+    bool keep_port_writes_ = true;
     std::string messages_;
     std::optional<KeptTitleFacts> title_facts_;
     int title_calls_ = 0;

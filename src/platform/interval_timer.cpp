@@ -2,13 +2,6 @@
 
 namespace tessery {
 
-namespace {
-
-constexpr uint16_t k_control_port  = 0x43;
-constexpr uint16_t k_channel0_port = 0x40;
-
-} // namespace
-
 void IntervalTimer::out(uint16_t port, uint8_t value, uint64_t now) {
     if (port == k_control_port) {
         // Bits 6-7 select the channel, bits 4-5 the access mode; access mode

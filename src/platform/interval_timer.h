@@ -14,7 +14,15 @@ namespace tessery {
 
 class IntervalTimer {
   public:
-    static constexpr uint64_t k_input_hz = 1193182;
+    static constexpr uint64_t k_input_hz      = 1193182;
+    static constexpr uint16_t k_channel0_port = 0x40;
+    static constexpr uint16_t k_control_port  = 0x43;
+
+    // Whether a write to the port can reach this timer, and so needs the
+    // moment it is made.
+    static constexpr bool takes(uint16_t port) {
+        return port == k_channel0_port || port == k_control_port;
+    }
 
     // A port write at `now`, counted in input clock cycles since the program
     // started. Control words for channel 0 and its divisor bytes are taken;

@@ -147,10 +147,15 @@ class SdlPlatform final : public Platform {
         return buttons_;
     }
 
+    // A capture writes the speaker's gate twice for every run of the tile,
+    // a million times for the largest one, so a write reads the clock only
+    // when it goes to the interval timer.
     void port_out(uint16_t port, uint8_t value) override {
         speaker_.out(port, value);
-        sound_.update(speaker_, seconds_since_start());
-        timer_.out(port, value, timer_clock());
+        sound_.update(speaker_);
+        if (IntervalTimer::takes(port)) {
+            timer_.out(port, value, timer_clock());
+        }
     }
 
     uint8_t port_in(uint16_t port) override { return speaker_.in(port); }

@@ -66,11 +66,11 @@ void SdlSound::close() {
     }
 }
 
-void SdlSound::update(const Speaker& speaker, double now_seconds) {
+void SdlSound::update(const Speaker& speaker) {
     divisor_.store(speaker.divisor(), std::memory_order_relaxed);
     const bool on = speaker.sounding();
     if (on) {
-        last_sound_ = now_seconds;
+        heard_ = true;
         if (available_ && device_ == 0) {
             // A device that cannot be had again leaves the speaker silent
             // from here on, as one missing at the start would.
@@ -88,6 +88,10 @@ void SdlSound::update(const Speaker& speaker, double now_seconds) {
 }
 
 void SdlSound::rest(double now_seconds) {
+    if (heard_) {
+        last_sound_ = now_seconds;
+        heard_      = false;
+    }
     // A click switched on and off again waits for the audio thread to play
     // it; the device stays open until it has.
     if (device_ == 0 || sounding_.load(std::memory_order_relaxed) ||

@@ -28,11 +28,13 @@ class SdlSound {
     void close();
     ~SdlSound() { close(); }
 
-    // Called after every port write, with the speaker as it is now, and the
-    // seconds since the program started.
-    void update(const Speaker& speaker, double now_seconds);
+    // Called after every port write, with the speaker as it is now. It reads
+    // no clock: the speaker may be switched a million times a second.
+    void update(const Speaker& speaker);
 
-    // Called while the editor waits: closes the device after enough silence.
+    // Called while the editor waits, with the seconds since the program
+    // started: closes the device after enough silence. A sound since the
+    // last call counts as heard now.
     void rest(double now_seconds);
 
   private:
@@ -44,6 +46,7 @@ class SdlSound {
     // Opened once at the start, the device may since be closed for silence.
     bool available_    = false;
     double last_sound_ = 0.0;
+    bool heard_        = false; // the speaker sounded since the last rest()
     int sample_rate_   = 0;
     double phase_      = 0.0; // position in the wave, 0 to 1; the audio thread's alone
     std::atomic<uint32_t> divisor_{65536};
