@@ -403,6 +403,44 @@ TEST(ArchiveAppend, PagingPastTheLastArchive) {
     EXPECT_EQ(ed.tiles.width[7], 0);
 }
 
+// Paging on through two new archives and storing only into the second: the
+// first is written too, empty, or the next start-up would stop before the
+// second and never show what was stored there.
+TEST(ArchiveAppend, ArchivesOnlyInMemoryBeforeASavedOneAreWrittenEmpty) {
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 3, 4, {{3, patterned_tile(2, 2, 1)}}));
+    art.start();
+    Editor& ed = art.ed;
+    load_archive_of_tile(ed, 4);
+    load_archive_of_tile(ed, 8);
+    EXPECT_FALSE(art.exists("tiles001.art"));
+    ed.current_tile = 9;
+    fill_edit_buffer(ed, 9);
+    ed.edit.width    = 1;
+    ed.edit.height   = 2;
+    ed.edit.at(0, 0) = 5;
+    ed.edit.at(0, 1) = 6;
+    ed.edit.state    = EditState::edited;
+    art.platform.push_text("y");
+    ASSERT_EQ(store_edit_buffer(ed, 9), 0);
+    ASSERT_EQ(save_current_archive(ed), 0);
+    EXPECT_EQ(art.read("tiles001.art"), archive_bytes(4, 7, 10));
+    EXPECT_EQ(art.read("tiles002.art"),
+              archive_bytes(8, 11, 10, {{9, ArchiveTile{1, 2, 0, {5, 6}}}}));
+    EXPECT_EQ(art.read("tiles000.art"), archive_bytes(0, 3, 4, {{3, patterned_tile(2, 2, 1)}}))
+        << "an archive with a file is left to its own save";
+
+    // The next start-up reaches the stored tile.
+    HeadlessPlatform platform;
+    Editor next(platform, art.dir.str());
+    ASSERT_TRUE(size_tile_pool(next));
+    clear_tile_tables(next);
+    scan_archives(next);
+    EXPECT_EQ(next.archives.count, 3);
+    load_archive_of_tile(next, 9);
+    EXPECT_EQ(next.tiles.height[9], 2);
+}
+
 TEST(ArchiveAppend, AppendedArchiveEndsAtTheLastTile) {
     Art art;
     art.write("tiles000.art", archive_bytes(0, 4095, 1, {}));

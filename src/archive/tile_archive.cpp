@@ -220,6 +220,38 @@ void keep_existing_file(Editor& ed, int index) {
     }
 }
 
+// Archives before `index` that exist only in memory are written, empty, as
+// loading them would find them: the start-up scan stops at the first number
+// without a file, and would never reach the archive saved after them. An
+// archive only in memory that is not current holds nothing, since leaving
+// it wrote it if anything was stored. The name of the first one that
+// cannot be written, if any.
+std::optional<std::string> write_archives_missing_before(Editor& ed, int index) {
+    const ArchiveTable& at = ed.archives;
+    std::optional<std::string> unwritten;
+    for (int j = 0; j < index; ++j) {
+        const std::string name = archive_file_name(ed, j);
+        if (at.damaged[j] || ed.fs.resolve(name)) {
+            continue;
+        }
+        const size_t n = static_cast<size_t>(at.last[j] - at.first[j] + 1);
+        const std::vector<int16_t> sizes(n, 0);
+        const std::vector<uint32_t> attributes(n, 0);
+        const std::vector<uint8_t> bytes = serialize_archive({
+            .header    = {at.version_word, at.tile_count_word, at.first[j], at.last[j]},
+            .width     = sizes,
+            .height    = sizes,
+            .attribute = attributes,
+            .pixels    = {},
+            .trailing  = {},
+        });
+        if (!ed.fs.replace_file(name, bytes) && !unwritten) {
+            unwritten = name;
+        }
+    }
+    return unwritten;
+}
+
 } // namespace
 
 std::string archive_file_name(const Editor& ed, int index) {
@@ -461,6 +493,7 @@ int save_current_archive(Editor& ed) {
     });
     const std::array<std::span<const uint8_t>, 3> parts = {tables, pixels, at.trailing};
 
+    const std::optional<std::string> gap = write_archives_missing_before(ed, a);
     if (!ed.fs.replace_file_in_parts(name, parts)) {
         // The old file is untouched; the archive stays changed so that the
         // next save tries again.
@@ -469,7 +502,7 @@ int save_current_archive(Editor& ed) {
         show_status(ed, "SAVE UNSUCCESSFUL!");
         return -1;
     }
-    show_status(ed, name + " updated.");
+    show_status(ed, gap ? "Not written: " + *gap : name + " updated.");
     return 0;
 }
 
