@@ -32,12 +32,28 @@ struct Refusal {
     std::string name;
 };
 
-std::vector<uint8_t> mapped(std::span<const uint8_t> pixels, const std::array<uint8_t, 256>& map) {
-    std::vector<uint8_t> out(pixels.begin(), pixels.end());
-    for (uint8_t& p : out) {
+void map_in_place(std::span<uint8_t> pixels, const std::array<uint8_t, 256>& map) {
+    for (uint8_t& p : pixels) {
         p = map[p];
     }
+}
+
+std::vector<uint8_t> mapped(std::span<const uint8_t> pixels, const std::array<uint8_t, 256>& map) {
+    std::vector<uint8_t> out(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        out[i] = map[pixels[i]];
+    }
     return out;
+}
+
+// The tables, the pixels and the trailing bytes of an archive written to its
+// replacement from where each lies.
+std::optional<PreparedReplacement> prepare_archive(const Editor& ed, const std::string& name,
+                                                   const ArchiveContents& contents) {
+    const std::vector<uint8_t> tables                   = serialize_archive_tables(contents);
+    const std::array<std::span<const uint8_t>, 3> parts = {tables, contents.pixels,
+                                                           contents.trailing};
+    return ed.fs.prepare_replacement_in_parts(name, parts);
 }
 
 // The old file of that name, if there is one; a Refusal when it exists but
@@ -52,22 +68,26 @@ std::optional<std::vector<uint8_t>> old_file(const Editor& ed, const std::string
 }
 
 // The archive in the pool, with the changes stored into it, in the new
-// colours: as a save writes it.
-std::vector<uint8_t> converted_current_archive(Editor& ed, const std::array<uint8_t, 256>& map) {
+// colours, written as a save writes it. The pool keeps the old colours
+// until every file is in place.
+std::optional<PreparedReplacement> prepare_current_archive(Editor& ed, const std::string& name,
+                                                           const std::array<uint8_t, 256>& map) {
     ArchiveTable& at = ed.archives;
     const int first  = at.first[at.current];
     const int last   = at.last[at.current];
     const size_t n   = static_cast<size_t>(last - first + 1);
     const std::vector<uint8_t> pixels =
         mapped(std::span<const uint8_t>(ed.pool.start(), ed.pool.used), map);
-    return serialize_archive({
-        .header    = {at.version_word, compute_tile_count_word(ed), first, last},
-        .width     = {&ed.tiles.width[first], n},
-        .height    = {&ed.tiles.height[first], n},
-        .attribute = {&ed.tiles.attribute[first], n},
-        .pixels    = pixels,
-        .trailing  = {},
-    });
+    return prepare_archive(
+        ed, name,
+        {
+            .header    = {at.version_word, compute_tile_count_word(ed), first, last},
+            .width     = {&ed.tiles.width[first], n},
+            .height    = {&ed.tiles.height[first], n},
+            .attribute = {&ed.tiles.attribute[first], n},
+            .pixels    = pixels,
+            .trailing  = {},
+        });
 }
 
 // Every file of the art set converted and written to its replacement; the
@@ -85,9 +105,9 @@ std::optional<Refusal> prepare_all(Editor& ed, const std::array<uint8_t, 256>& m
         if (refusal) {
             return refusal;
         }
-        std::vector<uint8_t> bytes;
+        std::optional<PreparedReplacement> replacement;
         if (a == at.current) {
-            bytes = converted_current_archive(ed, map);
+            replacement = prepare_current_archive(ed, name, map);
         } else if (!old) {
             // Never written: its tiles are all empty.
             continue;
@@ -99,10 +119,9 @@ std::optional<Refusal> prepare_all(Editor& ed, const std::array<uint8_t, 256>& m
             }
             // The pixel area holds the pixels of the tiles that have any;
             // the header, the tables and what follows stay as they are.
-            parsed.file.pixels = mapped(parsed.file.pixels, map);
-            bytes              = serialize_archive(contents_of(parsed.file));
+            map_in_place(parsed.file.pixels, map);
+            replacement = prepare_archive(ed, name, contents_of(parsed.file));
         }
-        auto replacement = ed.fs.prepare_replacement(name, bytes);
         if (!replacement) {
             return Refusal{name};
         }

@@ -643,6 +643,12 @@ Dosfs::prepare_replacement(std::string_view name, std::span<const uint8_t> bytes
 }
 
 std::optional<PreparedReplacement>
+Dosfs::prepare_replacement_in_parts(std::string_view name,
+                                    std::span<const std::span<const uint8_t>> parts) const {
+    return prepare_replacement(name, parts, nullptr);
+}
+
+std::optional<PreparedReplacement>
 Dosfs::prepare_replacement(std::string_view name, std::span<const std::span<const uint8_t>> parts,
                            const DirectoryListing* listing) const {
     std::optional<Location> location = locate(name, listing);

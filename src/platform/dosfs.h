@@ -150,6 +150,9 @@ class Dosfs {
     // putting it in place removes the stale temporary files as above.
     std::optional<PreparedReplacement> prepare_replacement(std::string_view name,
                                                            std::span<const uint8_t> bytes) const;
+    std::optional<PreparedReplacement>
+    prepare_replacement_in_parts(std::string_view name,
+                                 std::span<const std::span<const uint8_t>> parts) const;
 
     // Find first / find next in one: the entries of the current directory (or
     // of the directory part of the pattern) whose names match the DOS pattern

@@ -1,0 +1,107 @@
+// Adopting a picture's palette converts every tile of every archive: eight
+// archives of 30 tiles of 1024 by 512, some 120 MiB, against reading and
+// replacing the same files with the same bytes.
+
+#include "archive/tile_archive.h"
+#include "formats/archive_file.h"
+#include "import/palette_adoption.h"
+#include "platform/headless_platform.h"
+
+#include "bench_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace tessery;
+
+namespace {
+
+constexpr int k_archives          = 8;
+constexpr int k_tiles_per_archive = 30;
+
+std::string archive_name(int a) {
+    char name[16];
+    std::snprintf(name, sizeof name, "tiles%03d.art", a);
+    return name;
+}
+
+void bm_palette_adoption(benchmark::State& state) {
+    bench::describe(state, "palette adoption, 8 archives of 30 tiles of 1024 by 512",
+                    "reading and replacing the files", 0);
+    char dir_name[]       = "/tmp/tessery-bench-XXXXXX";
+    const std::string dir = mkdtemp(dir_name);
+    HeadlessPlatform platform;
+    auto ed = std::make_unique<Editor>(platform, dir);
+
+    const size_t n = k_tiles_per_archive;
+    const std::vector<int16_t> width(n, 1024);
+    const std::vector<int16_t> height(n, 512);
+    const std::vector<uint32_t> attribute(n, 0);
+    std::vector<uint8_t> pixels(n * 1024 * 512);
+    for (int a = 0; a < k_archives; ++a) {
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            pixels[i] = static_cast<uint8_t>(i * 7 + a);
+        }
+        const int first  = a * k_tiles_per_archive;
+        const auto bytes = serialize_archive({
+            .header = {1, k_archives * k_tiles_per_archive, first, first + k_tiles_per_archive - 1},
+            .width  = width,
+            .height = height,
+            .attribute = attribute,
+            .pixels    = pixels,
+            .trailing  = {},
+        });
+        std::FILE* f     = std::fopen((dir + "/" + archive_name(a)).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    Editor& e   = *ed;
+    e.base_name = "tiles000.art";
+    if (!size_tile_pool(e)) {
+        state.SkipWithError("no tile pool");
+        return;
+    }
+    clear_tile_tables(e);
+    scan_archives(e);
+    load_archive_of_tile(e, 0);
+
+    // Two palettes taken in turn, each the other's colours shifted by one
+    // entry, so that every adoption maps every pixel anew.
+    std::array<std::array<uint8_t, 768>, 2> palettes{};
+    for (int k = 0; k < 256; ++k) {
+        for (int c = 0; c < 3; ++c) {
+            palettes[0][3 * k + c]               = static_cast<uint8_t>((k * (c + 1)) % 64);
+            palettes[1][3 * ((k + 1) % 256) + c] = palettes[0][3 * k + c];
+        }
+    }
+    e.palette.rgb = palettes[0];
+    int turn      = 1;
+
+    bench::measure_beside(
+        state,
+        [&] {
+            for (int a = 0; a < k_archives; ++a) {
+                const auto bytes = e.fs.read_file(archive_name(a));
+                e.fs.replace_file(archive_name(a), *bytes);
+            }
+        },
+        [&] {
+            e.import.picture_palette = palettes[turn];
+            turn                     = 1 - turn;
+            if (!adopt_picture_palette(e).adopted) {
+                state.SkipWithError("the palette was not adopted");
+            }
+        });
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+BENCHMARK(bm_palette_adoption)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(6);
