@@ -191,8 +191,10 @@ mouse_report
 xdotool click 1
 wait_for 20 title_is "$window" "$captured_title" ||
     fail "after a click the title is '$(window_title "$window")'"
-xdotool mousemove_relative $((window_w / 10)) 0
-xdotool mousemove_relative -- 0 -$((window_w / 20))
+# One move, both ways at once: in relative mode SDL warps the pointer back
+# after each motion, and a second move made before that warp can be lost in
+# it (once in many runs).
+xdotool mousemove_relative -- $((window_w / 10)) -$((window_w / 20))
 mouse_report
 set -- $report
 [ "$1 $4 $5" = "mouse buttons 0" ] || fail "the mouse report is odd: $report"
