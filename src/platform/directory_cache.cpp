@@ -254,8 +254,9 @@ void DirectoryCache::take_notices() {
                 forget_all();
                 continue;
             }
-            auto kept = std::find_if(kept_.begin(), kept_.end(),
-                                     [&](const Kept& k) { return k.watch == notice.wd; });
+            const int watch = notice.wd;
+            auto kept       = std::find_if(kept_.begin(), kept_.end(),
+                                           [watch](const Kept& k) { return k.watch == watch; });
             if (kept == kept_.end()) {
                 continue;
             }
