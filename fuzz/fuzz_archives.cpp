@@ -194,12 +194,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (after == before[i]) {
             continue;
         }
-        // Changed: only an archive that was current, sound and read may be.
-        check(current.count(index) == 1 && index < ed->archives.count);
+        // Changed: only an archive that was current, sound and read may be,
+        // or one that had no file before a later one was saved, written
+        // empty.
+        check(index < ed->archives.count);
         check(!ed->archives.damaged[i] && !ed->archives.unread[i]);
         check(after.has_value());
         const ParsedArchive written = parse_archive(*after);
         check(!written.damage.any());
+        if (current.count(index) == 0) {
+            check(!before[i] && written.file.pixels.empty());
+            for (int16_t w : written.file.tables.width) {
+                check(w == 0);
+            }
+        }
         check(written.file.header.first == ed->archives.first[i] &&
               written.file.header.last == ed->archives.last[i]);
         if (before[i]) {

@@ -493,7 +493,6 @@ int save_current_archive(Editor& ed) {
     });
     const std::array<std::span<const uint8_t>, 3> parts = {tables, pixels, at.trailing};
 
-    const std::optional<std::string> gap = write_archives_missing_before(ed, a);
     if (!ed.fs.replace_file_in_parts(name, parts)) {
         // The old file is untouched; the archive stays changed so that the
         // next save tries again.
@@ -502,6 +501,9 @@ int save_current_archive(Editor& ed) {
         show_status(ed, "SAVE UNSUCCESSFUL!");
         return -1;
     }
+    // Only after the archive itself is written: its name may lead, through
+    // a link, to the name of one of those, which then holds it.
+    const std::optional<std::string> gap = write_archives_missing_before(ed, a);
     show_status(ed, gap ? "Not written: " + *gap : name + " updated.");
     return 0;
 }
