@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -210,6 +213,79 @@ TEST(Pcx, ThatEndsEarlyKeepsWhatWasDecoded) {
     });
     EXPECT_EQ(p->defined_entries, 0);
     EXPECT_FALSE(p->complete);
+}
+
+// Random mixes of the token kinds the decoder takes apart in bulk: long and
+// short stretches of single pixels, runs of every length from 0 to 63,
+// colours from 0xC0 on (so that count and colour bytes of 0xC0 and above
+// follow one another in stretches of either parity), read token by token
+// here; at widths kept whole, wider than the surface and cut at its edge,
+// and with files that end anywhere.
+TEST(Pcx, MixesOfRunsAndSinglePixelsDecodeAsTokenByToken) {
+    std::mt19937 random(2026);
+    auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    struct Shape {
+        uint16_t width;
+        uint16_t height;
+    };
+    for (int trial = 0; trial < 60; ++trial) {
+        const Shape shape     = std::array{Shape{400, 300}, Shape{1024, 40}, Shape{1030, 30},
+                                       Shape{64, 700}, Shape{7, 9}}[trial % 5];
+        const uint64_t wanted = uint64_t{shape.width} * shape.height;
+        std::vector<uint8_t> tokens;
+        std::vector<uint8_t> pixels; // as a token-by-token reader gives them
+        auto colour = [&] {
+            return static_cast<uint8_t>(below(3) == 0 ? 0xC0 + below(64) : below(256));
+        };
+        while (pixels.size() < wanted) {
+            if (below(2) == 0) {
+                const int singles = below(8) == 0 ? 17 + below(100) : below(6);
+                for (int i = 0; i < singles && pixels.size() < wanted; ++i) {
+                    const auto single = static_cast<uint8_t>(below(0xC0));
+                    tokens.push_back(single);
+                    pixels.push_back(single);
+                }
+            } else {
+                const int count     = below(6) == 0 ? below(64) : below(4);
+                const uint8_t value = colour();
+                tokens.push_back(static_cast<uint8_t>(0xC0 | count));
+                tokens.push_back(value);
+                pixels.insert(pixels.end(), static_cast<size_t>(count), value);
+            }
+        }
+        // Every third file ends somewhere in its pixel data.
+        const bool whole = trial % 3 != 0;
+        if (!whole) {
+            const size_t kept = static_cast<size_t>(below(static_cast<int>(tokens.size())));
+            // What the kept bytes give, a run whose colour is cut off giving
+            // nothing.
+            pixels.clear();
+            for (size_t at = 0; at < kept; ++at) {
+                if ((tokens[at] & 0xC0) != 0xC0) {
+                    pixels.push_back(tokens[at]);
+                } else if (at + 1 < kept) {
+                    pixels.insert(pixels.end(), tokens[at] & 0x3Fu, tokens[at + 1]);
+                    ++at;
+                }
+            }
+            tokens.resize(kept);
+        }
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        Bytes b = pcx_header(shape.width, shape.height, shape.width - 1, shape.height - 1);
+        b.data.insert(b.data.end(), tokens.begin(), tokens.end());
+        if (whole) {
+            pcx_palette(b, file_palette(trial));
+        }
+        auto p = decode_pcx(b.data);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->complete, whole);
+        const int shown_width = std::min<int>(shape.width, tessery::k_surface_columns);
+        expect_pixels(*p, [&](int x, int y) {
+            const uint64_t n =
+                uint64_t{shape.width} * static_cast<uint64_t>(y) + static_cast<uint64_t>(x);
+            return x < shown_width && n < pixels.size() ? pixels[n] : 0;
+        });
+    }
 }
 
 TEST(Pcx, ShortHeaderIsNoPicture) {
