@@ -3,11 +3,11 @@
 // replacing the same files with the same bytes.
 
 #include "archive/tile_archive.h"
-#include "formats/archive_file.h"
 #include "import/palette_adoption.h"
 #include "platform/headless_platform.h"
 
 #include "bench_support.h"
+#include "largest_archives.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,14 +23,8 @@ using namespace tessery;
 
 namespace {
 
-constexpr int k_archives          = 8;
-constexpr int k_tiles_per_archive = 30;
-
-std::string archive_name(int a) {
-    char name[16];
-    std::snprintf(name, sizeof name, "tiles%03d.art", a);
-    return name;
-}
+using bench::archive_name;
+using bench::k_archives;
 
 void bm_palette_adoption(benchmark::State& state) {
     bench::describe(state, "palette adoption, 8 archives of 30 tiles of 1024 by 512",
@@ -40,28 +34,7 @@ void bm_palette_adoption(benchmark::State& state) {
     HeadlessPlatform platform;
     auto ed = std::make_unique<Editor>(platform, dir);
 
-    const size_t n = k_tiles_per_archive;
-    const std::vector<int16_t> width(n, 1024);
-    const std::vector<int16_t> height(n, 512);
-    const std::vector<uint32_t> attribute(n, 0);
-    std::vector<uint8_t> pixels(n * 1024 * 512);
-    for (int a = 0; a < k_archives; ++a) {
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            pixels[i] = static_cast<uint8_t>(i * 7 + a);
-        }
-        const int first  = a * k_tiles_per_archive;
-        const auto bytes = serialize_archive({
-            .header = {1, k_archives * k_tiles_per_archive, first, first + k_tiles_per_archive - 1},
-            .width  = width,
-            .height = height,
-            .attribute = attribute,
-            .pixels    = pixels,
-            .trailing  = {},
-        });
-        std::FILE* f     = std::fopen((dir + "/" + archive_name(a)).c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    bench::write_largest_tile_archives(dir);
     Editor& e   = *ed;
     e.base_name = "tiles000.art";
     if (!size_tile_pool(e)) {

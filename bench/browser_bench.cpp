@@ -7,11 +7,11 @@
 #include "archive/map_renumbering.h"
 #include "archive/tile_archive.h"
 #include "browser/tile_browser.h"
-#include "formats/archive_file.h"
 #include "formats/map_file.h"
 #include "platform/headless_platform.h"
 
 #include "bench_support.h"
+#include "largest_archives.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,35 +44,13 @@ struct Scratch {
     }
 };
 
-constexpr int k_archives          = 8;
-constexpr int k_tiles_per_archive = 30;
+using bench::k_archives;
 
 void bm_browser_grid_zoom_2(benchmark::State& state) {
     bench::describe(state, "browser grid, zoom 2, 240 tiles of 1024 by 512", "one frame at 70 Hz",
                     1);
     Scratch s;
-    const size_t n = k_tiles_per_archive;
-    const std::vector<int16_t> width(n, 1024);
-    const std::vector<int16_t> height(n, 512);
-    const std::vector<uint32_t> attribute(n, 0);
-    std::vector<uint8_t> pixels(n * 1024 * 512);
-    for (int a = 0; a < k_archives; ++a) {
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            pixels[i] = static_cast<uint8_t>(i * 7 + a);
-        }
-        const int first = a * k_tiles_per_archive;
-        char name[16];
-        std::snprintf(name, sizeof name, "tiles%03d.art", a);
-        s.write(name, serialize_archive({
-                          .header    = {1, k_archives * k_tiles_per_archive, first,
-                                        first + k_tiles_per_archive - 1},
-                          .width     = width,
-                          .height    = height,
-                          .attribute = attribute,
-                          .pixels    = pixels,
-                          .trailing  = {},
-                      }));
-    }
+    bench::write_largest_tile_archives(s.dir);
     Editor& ed   = *s.ed;
     ed.base_name = "tiles000.art";
     if (!size_tile_pool(ed)) {

@@ -35,6 +35,18 @@ struct Art : test::EditorFixture {
     }
     std::vector<uint8_t> read(const std::string& name) { return test::read_file(dir / name); }
     bool exists(const std::string& name) { return std::filesystem::exists(dir / name); }
+    // Tile t edited to 1 by 2 pixels, 5 above 6, and stored with "y".
+    void store_one_by_two(int t) {
+        ed.current_tile = t;
+        fill_edit_buffer(ed, t);
+        ed.edit.width    = 1;
+        ed.edit.height   = 2;
+        ed.edit.at(0, 0) = 5;
+        ed.edit.at(0, 1) = 6;
+        ed.edit.state    = EditState::edited;
+        platform.push_text("y");
+        ASSERT_EQ(store_edit_buffer(ed, t), 0);
+    }
 };
 
 TEST(BaseName, ArgumentRules) {
@@ -414,15 +426,7 @@ TEST(ArchiveAppend, ArchivesOnlyInMemoryBeforeASavedOneAreWrittenEmpty) {
     load_archive_of_tile(ed, 4);
     load_archive_of_tile(ed, 8);
     EXPECT_FALSE(art.exists("tiles001.art"));
-    ed.current_tile = 9;
-    fill_edit_buffer(ed, 9);
-    ed.edit.width    = 1;
-    ed.edit.height   = 2;
-    ed.edit.at(0, 0) = 5;
-    ed.edit.at(0, 1) = 6;
-    ed.edit.state    = EditState::edited;
-    art.platform.push_text("y");
-    ASSERT_EQ(store_edit_buffer(ed, 9), 0);
+    art.store_one_by_two(9);
     ASSERT_EQ(save_current_archive(ed), 0);
     EXPECT_EQ(art.read("tiles001.art"), archive_bytes(4, 7, 10));
     EXPECT_EQ(art.read("tiles002.art"),
@@ -459,15 +463,7 @@ TEST(ArchiveAppend, JumpFarAheadStretchesTheNewArchive) {
     EXPECT_EQ(ed.archives.count, 2);
     EXPECT_EQ(ed.archives.first[1], 256);
     EXPECT_EQ(ed.archives.last[1], 6143);
-    ed.current_tile = 6143;
-    fill_edit_buffer(ed, 6143);
-    ed.edit.width    = 1;
-    ed.edit.height   = 2;
-    ed.edit.at(0, 0) = 5;
-    ed.edit.at(0, 1) = 6;
-    ed.edit.state    = EditState::edited;
-    art.platform.push_text("y");
-    ASSERT_EQ(store_edit_buffer(ed, 6143), 0);
+    art.store_one_by_two(6143);
     ASSERT_EQ(save_current_archive(ed), 0);
     // Tiles from 4096 on never raise the tile count word.
     EXPECT_EQ(art.read("tiles001.art"),

@@ -71,15 +71,6 @@ uint8_t entry_type(mode_t mode) {
     return S_ISBLK(mode) ? DT_BLK : DT_UNKNOWN;
 }
 
-std::string join(const std::string& directory, std::string_view name) {
-    std::string path = directory;
-    if (path.empty() || path.back() != '/') {
-        path += '/';
-    }
-    path += name;
-    return path;
-}
-
 // The entries of an open directory but "." and ".."; the descriptor is the
 // stream's, closed with it.
 DirectoryListing read_open_directory(const std::string& directory, int fd) {
@@ -106,6 +97,15 @@ int open_directory(const std::string& directory) {
 }
 
 } // namespace
+
+std::string join_path(const std::string& directory, std::string_view name) {
+    std::string path = directory;
+    if (path.empty() || path.back() != '/') {
+        path += '/';
+    }
+    path += name;
+    return path;
+}
 
 std::optional<size_t> DirectoryListing::index_of(std::string_view name) const {
     for (size_t i = 0; i < size(); ++i) {
@@ -298,7 +298,7 @@ void DirectoryCache::apply(Kept& kept, uint32_t mask, std::string_view name) {
     // A new or renamed entry: its kind as it is now. One already gone again
     // is left out; the notice of its going follows.
     struct stat st;
-    if (::lstat(join(kept.directory, name).c_str(), &st) != 0) {
+    if (::lstat(join_path(kept.directory, name).c_str(), &st) != 0) {
         return;
     }
     if (index) {

@@ -52,6 +52,9 @@ struct DirectoryListing {
     void remove(size_t i);
 };
 
+// The path of an entry of the directory.
+std::string join_path(const std::string& directory, std::string_view name);
+
 // The entries of the directory read now; not readable when it cannot be
 // opened.
 DirectoryListing read_directory(const std::string& directory);

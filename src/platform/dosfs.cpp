@@ -63,15 +63,6 @@ size_t last_separator(std::string_view path) {
     return path.find_last_of("/\\");
 }
 
-std::string join(const std::string& directory, std::string_view name) {
-    std::string path = directory;
-    if (path.empty() || path.back() != '/') {
-        path += '/';
-    }
-    path += name;
-    return path;
-}
-
 std::string parent_of(const std::string& directory) {
     size_t slash = directory.rfind('/');
     if (slash == std::string::npos || slash == 0) {
@@ -124,7 +115,7 @@ std::optional<std::string> match_entry(const std::string& directory, std::string
                                        const DirectoryListing* listing,
                                        DirectoryCache& directories) {
     struct stat st;
-    if (::lstat(join(directory, component).c_str(), &st) == 0) {
+    if (::lstat(join_path(directory, component).c_str(), &st) == 0) {
         return std::string(component);
     }
     return listing != nullptr && listing->directory == directory
@@ -154,7 +145,7 @@ std::string normalise_home(std::string path) {
         if (part == "..") {
             result = parent_of(result);
         } else {
-            result = join(result, part);
+            result = join_path(result, part);
         }
     }
     return result;
@@ -276,7 +267,7 @@ int create_temporary(const std::string& directory, const TemporaryPattern& patte
                      std::string& path) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        path   = join(directory, temporary_name(pattern, static_cast<uint32_t>(random())));
+        path   = join_path(directory, temporary_name(pattern, static_cast<uint32_t>(random())));
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) {
@@ -514,7 +505,7 @@ std::optional<std::string> Dosfs::resolve(std::string_view name,
         if (!real) {
             return std::nullopt;
         }
-        path = join(path, *real);
+        path = join_path(path, *real);
         if (i + 1 < parts.size() && !is_directory(path)) {
             return std::nullopt;
         }
@@ -564,7 +555,7 @@ std::unique_ptr<DosFile> Dosfs::open(std::string_view name, OpenMode mode) const
         if (!location) {
             return nullptr;
         }
-        path  = join(location->directory, location->name);
+        path  = join_path(location->directory, location->name);
         flags = mode == OpenMode::create_truncate ? O_WRONLY | O_CREAT | O_TRUNC : O_RDWR | O_CREAT;
     } else {
         std::optional<std::string> resolved = resolve(name);
@@ -657,7 +648,7 @@ Dosfs::prepare_replacement(std::string_view name, std::span<const std::span<cons
     }
     std::string directory = location->directory;
     std::string leaf      = location->name;
-    std::string target    = join(directory, leaf);
+    std::string target    = join_path(directory, leaf);
 
     // A symbolic link stays in place: the file it leads to is the one
     // replaced, in that file's own directory.
@@ -863,7 +854,7 @@ std::vector<DirEntry> Dosfs::find_in(const DirectoryListing& listing, std::strin
             // Symbolic links are listed as what they lead to; broken ones,
             // devices, FIFOs and sockets are not listed.
             struct stat st;
-            if (::stat(join(listing.directory, name).c_str(), &st) != 0) {
+            if (::stat(join_path(listing.directory, name).c_str(), &st) != 0) {
                 continue;
             }
             if (S_ISDIR(st.st_mode)) {
