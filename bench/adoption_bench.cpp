@@ -12,9 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +26,8 @@ using bench::k_archives;
 void bm_palette_adoption(benchmark::State& state) {
     bench::describe(state, "palette adoption, 8 archives of 30 tiles of 1024 by 512",
                     "reading and replacing the files", 0);
-    char dir_name[]       = "/tmp/tessery-bench-XXXXXX";
-    const std::string dir = mkdtemp(dir_name);
+    const bench::ScratchDirectory scratch;
+    const std::string& dir = scratch.path();
     HeadlessPlatform platform;
     auto ed = std::make_unique<Editor>(platform, dir);
 
@@ -72,7 +69,6 @@ void bm_palette_adoption(benchmark::State& state) {
                 state.SkipWithError("the palette was not adopted");
             }
         });
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -34,14 +33,13 @@ using bench::measure;
 // A directory with one archive of 28 tiles of 1024 by 512, about 15 MB, and
 // an editor that has loaded it.
 struct BigArchive {
-    std::string dir;
+    bench::ScratchDirectory scratch;
+    const std::string& dir = scratch.path();
     HeadlessPlatform platform;
     std::unique_ptr<Editor> ed;
 
     BigArchive() {
-        char name[] = "/tmp/tessery-bench-XXXXXX";
-        dir         = mkdtemp(name);
-        ed          = std::make_unique<Editor>(platform, dir);
+        ed = std::make_unique<Editor>(platform, dir);
         size_tile_pool(*ed);
         clear_tile_tables(*ed);
         scan_archives(*ed);
@@ -58,7 +56,6 @@ struct BigArchive {
         }
         save_current_archive(*ed);
     }
-    ~BigArchive() { std::filesystem::remove_all(dir); }
     std::string path() const { return dir + "/tiles000.art"; }
 };
 

@@ -12,12 +12,39 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace bench {
+
+// A directory of the benchmark's own under /tmp, removed with all it holds
+// when the benchmark ends.
+class ScratchDirectory {
+  public:
+    ScratchDirectory() {
+        char name[] = "/tmp/tessery-bench-XXXXXX";
+        path_       = mkdtemp(name);
+    }
+    ~ScratchDirectory() { std::filesystem::remove_all(path_); }
+    ScratchDirectory(const ScratchDirectory&)            = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::string& path() const { return path_; }
+    // A file of the directory, made or replaced with these bytes.
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+        std::FILE* f = std::fopen((path_ + "/" + name).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+
+  private:
+    std::string path_;
+};
 
 using Clock = std::chrono::steady_clock;
 

@@ -15,9 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -28,20 +26,9 @@ using namespace tessery;
 namespace {
 
 struct Scratch {
-    std::string dir;
+    bench::ScratchDirectory dir;
     HeadlessPlatform platform;
-    std::unique_ptr<Editor> ed;
-    Scratch() {
-        char name[] = "/tmp/tessery-bench-XXXXXX";
-        dir         = mkdtemp(name);
-        ed          = std::make_unique<Editor>(platform, dir);
-    }
-    ~Scratch() { std::filesystem::remove_all(dir); }
-    void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-        std::FILE* f = std::fopen((dir + "/" + name).c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    std::unique_ptr<Editor> ed = std::make_unique<Editor>(platform, dir.path());
 };
 
 using bench::k_archives;
@@ -50,7 +37,7 @@ void bm_browser_grid_zoom_2(benchmark::State& state) {
     bench::describe(state, "browser grid, zoom 2, 240 tiles of 1024 by 512", "one frame at 70 Hz",
                     1);
     Scratch s;
-    bench::write_largest_tile_archives(s.dir);
+    bench::write_largest_tile_archives(s.dir.path());
     Editor& ed   = *s.ed;
     ed.base_name = "tiles000.art";
     if (!size_tile_pool(ed)) {
@@ -95,7 +82,7 @@ void bm_map_renumbering(benchmark::State& state) {
             map.insert(map.end(), 2, 0);
         }
     }
-    s.write("BLOCKS.MAP", map);
+    s.dir.write("BLOCKS.MAP", map);
     // Tiles 0 to 511 turned round: every reference changes.
     for (int t = 0; t < 512; ++t) {
         s.ed->tiles.origin[t] = static_cast<int16_t>(511 - t);

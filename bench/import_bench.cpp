@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -39,13 +38,12 @@ using bench::measure;
 // A scratch directory and an editor at home in it, holding the largest tile
 // in the worst case for the run-length encoder.
 struct Scratch {
-    std::string dir;
+    bench::ScratchDirectory scratch;
+    const std::string& dir = scratch.path();
     HeadlessPlatform platform;
     std::unique_ptr<Editor> ed;
 
     Scratch() {
-        char name[] = "/tmp/tessery-bench-XXXXXX";
-        dir         = mkdtemp(name);
         // The window and script front ends keep no record of port writes;
         // a capture makes two for every run.
         platform.keep_port_writes(false);
@@ -66,7 +64,6 @@ struct Scratch {
             }
         }
     }
-    ~Scratch() { std::filesystem::remove_all(dir); }
 };
 
 void make_empty_files(const std::string& dir, const std::string& prefix, int count) {
@@ -114,20 +111,13 @@ void bm_load_largest_capture(benchmark::State& state) {
     load_beside_read(state, s.dir, "capt0000.pcx");
 }
 
-// The demo art's pictures, and a PCX of noise that fills the whole surface.
+// The demo art's BMP and PCX pictures.
 struct DemoPictures {
-    std::string dir;
+    bench::ScratchDirectory scratch;
+    const std::string& dir = scratch.path();
     DemoPictures() {
-        char name[] = "/tmp/tessery-bench-XXXXXX";
-        dir         = mkdtemp(name);
-        write(dir + "/VALLEY.BMP", demo::bmp_file(demo::valley_picture()));
-        write(dir + "/CASTLE.PCX", demo::pcx_file(demo::castle_picture()));
-    }
-    ~DemoPictures() { std::filesystem::remove_all(dir); }
-    static void write(const std::string& path, const std::vector<uint8_t>& bytes) {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
+        scratch.write("VALLEY.BMP", demo::bmp_file(demo::valley_picture()));
+        scratch.write("CASTLE.PCX", demo::pcx_file(demo::castle_picture()));
     }
 };
 
@@ -167,7 +157,7 @@ void capture_in_crowded_directory(benchmark::State& state, int files) {
     s.ed->edit.height = 64;
     make_empty_files(s.dir, "f", files);
     for (int number = 0; number < 10; ++number) {
-        DemoPictures::write(s.dir + "/" + capture_file_name(number), {});
+        s.scratch.write(capture_file_name(number), {});
     }
     const std::string next = s.dir + "/" + capture_file_name(10);
     measure(

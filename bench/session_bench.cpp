@@ -29,15 +29,13 @@ constexpr double k_peak_goal_bytes = 12.0 * 1024 * 1024;
 
 // A directory holding the demo art and the session's script.
 struct Session {
-    std::string dir;
+    bench::ScratchDirectory scratch;
+    const std::string& dir = scratch.path();
     Session() {
-        char name[] = "/tmp/tessery-bench-XXXXXX";
-        dir         = mkdtemp(name);
         std::filesystem::create_directory(dir + "/art");
         std::filesystem::create_directory(dir + "/shots");
         std::ofstream(dir + "/quit.txt") << "Enter Esc \"y\"\n";
     }
-    ~Session() { std::filesystem::remove_all(dir); }
 };
 
 // Runs the program with these arguments in `directory`, its output thrown
