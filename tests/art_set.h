@@ -10,6 +10,7 @@
 #include "platform/headless_platform.h"
 #include "screen/display.h"
 #include "screen/editor.h"
+#include "status_line.h"
 #include "support.h"
 
 #include <algorithm>
@@ -57,20 +58,11 @@ inline std::vector<uint8_t> status_line_of(std::string_view text,
                                            const std::array<uint8_t, 1024>& font,
                                            uint8_t status_text, uint8_t status_background) {
     tessery::HeadlessPlatform platform;
-    tessery::Editor ed(platform, "/");
-    tessery::graphics_setup(ed);
-    ed.display.font              = font;
-    ed.colours.status_text       = status_text;
-    ed.colours.status_background = status_background;
-    tessery::show_status(ed, text);
-    std::vector<uint8_t> pixels;
-    for (int y = 8; y < 16; ++y) {
-        for (int x = 0; x < 224; ++x) {
-            const auto offset = static_cast<uint32_t>(x + 1024 * y);
-            pixels.push_back(ed.vga.plane(static_cast<int>(offset & 3))[offset >> 2]);
-        }
-    }
-    return pixels;
+    tessery::Editor like(platform, "/");
+    like.display.font              = font;
+    like.colours.status_text       = status_text;
+    like.colours.status_background = status_background;
+    return status_line_showing(like, text);
 }
 
 // With the art set's font and colours.

@@ -18,13 +18,6 @@ using namespace picture_files;
 using tessery::decode_gif;
 using tessery::Picture;
 
-void expect_size(const Picture& p, int width, int height, int shown_width, int shown_height) {
-    EXPECT_EQ(p.width, width);
-    EXPECT_EQ(p.height, height);
-    EXPECT_EQ(p.shown_width, shown_width);
-    EXPECT_EQ(p.shown_height, shown_height);
-}
-
 TEST(Gif, ExtensionsBeforeTheImageAreSkipped) {
     Gif g;
     g.width         = 5;

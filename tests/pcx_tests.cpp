@@ -21,13 +21,6 @@ using tessery::decode_pcx;
 using tessery::encode_pcx;
 using tessery::Picture;
 
-void expect_size(const Picture& p, int width, int height, int shown_width, int shown_height) {
-    EXPECT_EQ(p.width, width);
-    EXPECT_EQ(p.height, height);
-    EXPECT_EQ(p.shown_width, shown_width);
-    EXPECT_EQ(p.shown_height, shown_height);
-}
-
 TEST(Pcx, SizeComesFromTheResolutionFieldsAndRunsCrossRows) {
     // Runs of 37 pixels, which 320-pixel rows cut anywhere; the window says
     // 9 by 9.

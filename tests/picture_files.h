@@ -311,6 +311,15 @@ inline Palette table_shifted_down(const std::vector<uint8_t>& rgb) {
 
 // Every pixel of the surface as the picture shows it is `expected`; the
 // shown part holds exactly its pixels and fits the surface.
+// The picture's size as its header gives it, and the part the surface shows.
+inline void expect_size(const tessery::Picture& p, int width, int height, int shown_width,
+                        int shown_height) {
+    EXPECT_EQ(p.width, width);
+    EXPECT_EQ(p.height, height);
+    EXPECT_EQ(p.shown_width, shown_width);
+    EXPECT_EQ(p.shown_height, shown_height);
+}
+
 inline void expect_pixels(const tessery::Picture& picture,
                           const std::function<int(int, int)>& expected) {
     ASSERT_LE(picture.shown_width, tessery::k_surface_columns);
