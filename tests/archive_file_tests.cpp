@@ -190,18 +190,19 @@ TEST(ArchiveFile, BytesAfterThePixelAreaAreKeptApart) {
 }
 
 TEST(ArchiveFile, SerializeWritesTheContentsAsGiven) {
-    const int16_t width[]      = {2, 0, -1};
-    const int16_t height[]     = {3, 5, 300};
-    const uint32_t attribute[] = {0x80000001, 0xFFFFFFFF, 7};
-    const uint8_t pixels[]     = {1, 2, 3, 4, 5, 6};
-    const auto bytes           = serialize_archive({
-                  .header    = {1, -2, 256, 258},
-                  .width     = width,
-                  .height    = height,
-                  .attribute = attribute,
-                  .pixels    = pixels,
-                  .trailing  = {},
-    });
+    const int16_t width[]                   = {2, 0, -1};
+    const int16_t height[]                  = {3, 5, 300};
+    const uint32_t attribute[]              = {0x80000001, 0xFFFFFFFF, 7};
+    const uint8_t pixels[]                  = {1, 2, 3, 4, 5, 6};
+    const tessery::ArchiveContents contents = {
+        .header    = {1, -2, 256, 258},
+        .width     = width,
+        .height    = height,
+        .attribute = attribute,
+        .pixels    = pixels,
+        .trailing  = {},
+    };
+    const auto bytes = serialize_archive(contents);
     EXPECT_EQ(bytes, Bytes()
                          .i32(1)
                          .i32(-2)
@@ -221,14 +222,7 @@ TEST(ArchiveFile, SerializeWritesTheContentsAsGiven) {
     EXPECT_EQ(serialize_archive_header({1, 4096, 0, 6143}),
               Bytes().i32(1).i32(4096).i32(0).i32(6143).data);
     // The header and tables alone stop where the pixel area begins.
-    const auto tables = serialize_archive_tables({
-        .header    = {1, -2, 256, 258},
-        .width     = width,
-        .height    = height,
-        .attribute = attribute,
-        .pixels    = pixels,
-        .trailing  = {},
-    });
+    const auto tables = serialize_archive_tables(contents);
     EXPECT_EQ(tables, std::vector<uint8_t>(bytes.begin(), bytes.end() - 6));
 }
 
