@@ -592,7 +592,7 @@ TEST(DosfsFind, PatternsAndAttributes) {
         {"art/", 0, {}},
         {"*.LBM", dos_attribute::k_directory, {}},
     };
-    const DirectoryListing once = dosfs.list_directory();
+    const DirectoryListing once = *dosfs.list_directory();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern + " attribute " + std::to_string(c.attribute));
         const std::vector<DirEntry> found = dosfs.find(c.pattern, c.attribute);
@@ -622,7 +622,7 @@ TEST(DosfsFind, ListingIsOneReadingOfTheDirectory) {
     test::write_text(dir / "Capt0001.Pcx", "old");
     test::write_text(dir / "CAPT0001.pcX", "other");
     Dosfs dosfs(dir.str());
-    const DirectoryListing listing = dosfs.list_directory();
+    const DirectoryListing listing = *dosfs.list_directory();
     EXPECT_EQ(listing.directory, dir.str());
     test::write_text(dir / "Later.bmp", "later");
 
@@ -643,7 +643,7 @@ TEST(DosfsFind, ListingIsOneReadingOfTheDirectory) {
 
     // A listing of a directory that cannot be read lists nothing.
     Dosfs gone((dir / "gone").string());
-    EXPECT_TRUE(gone.find(gone.list_directory(), "*.*", 0).empty());
+    EXPECT_TRUE(gone.find(*gone.list_directory(), "*.*", 0).empty());
 }
 
 TEST(DosfsFind, RootHasNoDotEntries) {

@@ -34,12 +34,12 @@ constexpr int k_window_middle = 11;
 // listing of the directory; the sort then mixes them by name.
 void build_file_list(Editor& ed) {
     ed.import.file_list.clear();
-    const DirectoryListing listing = ed.fs.list_directory();
+    const std::shared_ptr<const DirectoryListing> listing = ed.fs.list_directory();
     // Patterns match without regard to case, so "*.PNG" lists "shot.png".
     for (std::string_view pattern :
          {k_subdirectory_pattern, std::string_view("*.BMP"), std::string_view("*.PCX"),
           std::string_view("*.GIF"), std::string_view("*.PNG")}) {
-        list_files(ed, pattern, listing);
+        list_files(ed, pattern, *listing);
     }
     sort_file_list(ed);
 }

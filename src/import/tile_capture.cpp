@@ -74,7 +74,8 @@ std::string capture_file_name(int number) {
 bool tile_capture(Editor& ed) {
     // The directory is read once: the captures are found in that reading,
     // and the new name is looked for in it and written beside it.
-    const DirectoryListing listing = ed.fs.list_directory();
+    const std::shared_ptr<const DirectoryListing> kept = ed.fs.list_directory();
+    const DirectoryListing& listing                    = *kept;
     ed.import.file_list.clear();
     list_files(ed, "CAPT????.PCX", listing);
     sort_file_list(ed);

@@ -810,8 +810,8 @@ std::vector<DirEntry> Dosfs::find(std::string_view pattern, uint8_t attribute) c
     return find_in(*directories_->listing(directory), leaf, attribute);
 }
 
-DirectoryListing Dosfs::list_directory() const {
-    return *directories_->listing(current_);
+std::shared_ptr<const DirectoryListing> Dosfs::list_directory() const {
+    return directories_->listing(current_);
 }
 
 std::vector<DirEntry> Dosfs::find(const DirectoryListing& listing, std::string_view pattern,

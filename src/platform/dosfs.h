@@ -165,8 +165,9 @@ class Dosfs {
     // devices and names holding a `\` (which no path could reach) are not.
     std::vector<DirEntry> find(std::string_view pattern, uint8_t attribute) const;
 
-    // The entries of the current directory, read once, for the calls below.
-    DirectoryListing list_directory() const;
+    // The entries of the current directory, read once, for the calls below;
+    // the listing kept between commands itself, never changed afterwards.
+    std::shared_ptr<const DirectoryListing> list_directory() const;
     // Reads the current directory now, to be kept where it can be, so that
     // the first command that lists it answers as fast as the later ones.
     void keep_listing() const { directories_->listing(current_); }
