@@ -135,6 +135,8 @@ struct ArtSet {
     Palette old_palette = grey_palette();
     Palette new_palette = reversed(grey_palette());
     std::vector<uint8_t> palette_file;
+    // Bytes after tiles000.art's pixel area.
+    std::vector<uint8_t> archive_tail;
 
     void set_up() {
         f.show_screen();
@@ -142,10 +144,10 @@ struct ArtSet {
         palette_file.resize(8960, 9);
         palette_file.insert(palette_file.end(), {'e', 'n', 'd'});
         test::write_file(f.dir / "palette.dm1", palette_file);
-        test::write_file(
-            f.dir / "tiles000.art",
-            test::archive_bytes(0, 3, 3,
-                                {{0, {2, 1, 0x11, {10, 20}}}, {2, {1, 3, 0x22, {30, 255, 40}}}}));
+        std::vector<uint8_t> archive0 = test::archive_bytes(
+            0, 3, 3, {{0, {2, 1, 0x11, {10, 20}}}, {2, {1, 3, 0x22, {30, 255, 40}}}});
+        archive0.insert(archive0.end(), archive_tail.begin(), archive_tail.end());
+        test::write_file(f.dir / "tiles000.art", archive0);
         test::write_file(f.dir / "tiles001.art",
                          test::archive_bytes(4, 5, 3, {{5, {2, 2, 0x33, {1, 2, 3, 4}}}}));
         ed.palette.rgb = old_palette;
@@ -217,6 +219,21 @@ TEST_F(Adoption, EveryFileIsConvertedAndThePaletteFileWritten) {
     for (const auto& [name, bytes] : files_of(f.dir.path())) {
         EXPECT_NE(name[0], '.') << "a replacement file was left: " << name;
     }
+}
+
+// The archive in memory keeps the bytes its file held after the pixel area,
+// as a save keeps them; they are not pixels and are not converted.
+TEST(AdoptionOfTheArchiveInMemory, KeepsTheBytesAfterItsPixelArea) {
+    ArtSet a;
+    a.archive_tail = {'t', 'a', 'i', 'l', 7};
+    a.set_up();
+    ASSERT_TRUE(tessery::adopt_picture_palette(a.ed).adopted);
+    std::vector<uint8_t> expected =
+        test::archive_bytes(0, 3, 3,
+                            {{0, {2, 1, 0x11, {converted(10), converted(20)}}},
+                             {2, {1, 3, 0x22, {converted(30), converted(255), converted(40)}}}});
+    expected.insert(expected.end(), a.archive_tail.begin(), a.archive_tail.end());
+    EXPECT_EQ(test::read_file(a.f.dir / "tiles000.art"), expected);
 }
 
 TEST_F(Adoption, AnyFileThatCannotBeHadStopsItWithNothingChanged) {

@@ -433,6 +433,23 @@ int load_archive_of_tile(Editor& ed, int tile) {
     return read_archive(ed, index);
 }
 
+ArchiveContents current_archive_contents(const Editor& ed, int32_t tile_count_word,
+                                         std::span<const uint8_t> pixels) {
+    const ArchiveTable& at = ed.archives;
+    const int first        = at.first[at.current];
+    const int last         = at.last[at.current];
+    const size_t n         = static_cast<size_t>(last - first + 1);
+    // The bytes the file held after its pixel area follow the new one.
+    return {
+        .header    = {at.version_word, tile_count_word, first, last},
+        .width     = {&ed.tiles.width[first], n},
+        .height    = {&ed.tiles.height[first], n},
+        .attribute = {&ed.tiles.attribute[first], n},
+        .pixels    = pixels,
+        .trailing  = at.trailing,
+    };
+}
+
 int save_current_archive(Editor& ed) {
     if (!ed.archive_changed) {
         return 0;
@@ -477,21 +494,12 @@ int save_current_archive(Editor& ed) {
         return -1;
     }
 
-    const int first = at.first[a];
-    const int last  = at.last[a];
-    const size_t n  = static_cast<size_t>(last - first + 1);
-    // The bytes the file held after its pixel area follow the new one. The
-    // pixels are written straight from the pool.
-    const std::span<const uint8_t> pixels(ed.pool.start(), ed.pool.used);
-    const std::vector<uint8_t> tables                   = serialize_archive_tables({
-                          .header    = {at.version_word, at.tile_count_word, first, last},
-                          .width     = {&ed.tiles.width[first], n},
-                          .height    = {&ed.tiles.height[first], n},
-                          .attribute = {&ed.tiles.attribute[first], n},
-                          .pixels    = pixels,
-                          .trailing  = at.trailing,
-    });
-    const std::array<std::span<const uint8_t>, 3> parts = {tables, pixels, at.trailing};
+    // The pixels are written straight from the pool.
+    const ArchiveContents contents = current_archive_contents(
+        ed, at.tile_count_word, std::span<const uint8_t>(ed.pool.start(), ed.pool.used));
+    const std::vector<uint8_t> tables                   = serialize_archive_tables(contents);
+    const std::array<std::span<const uint8_t>, 3> parts = {tables, contents.pixels,
+                                                           contents.trailing};
 
     if (!ed.fs.replace_file_in_parts(name, parts)) {
         // The old file is untouched; the archive stays changed so that the

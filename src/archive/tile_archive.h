@@ -8,9 +8,11 @@
 // order without gaps, so a tile's pixel position is the sum of width x height
 // of the tiles of its archive before it.
 
+#include "formats/archive_file.h"
 #include "screen/editor.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,12 @@ constexpr int k_archive_kept = -2;
 // when it changed. -1 when nothing was needed or the file was refused,
 // k_archive_kept when the current archive had to stay.
 int load_archive_of_tile(Editor& ed, int tile);
+
+// The current archive as its file is written, with these pixels as its
+// pixel area: the header with this tile count word, the tables of its tiles
+// and the bytes its file held after the pixel area. Views into the editor.
+ArchiveContents current_archive_contents(const Editor& ed, int32_t tile_count_word,
+                                         std::span<const uint8_t> pixels);
 
 // Writes the current archive when it changed. -1 when it could not be
 // written (the archive then stays marked changed).

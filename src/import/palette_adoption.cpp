@@ -72,22 +72,10 @@ std::optional<std::vector<uint8_t>> old_file(const Editor& ed, const std::string
 // until every file is in place.
 std::optional<PreparedReplacement> prepare_current_archive(Editor& ed, const std::string& name,
                                                            const std::array<uint8_t, 256>& map) {
-    ArchiveTable& at = ed.archives;
-    const int first  = at.first[at.current];
-    const int last   = at.last[at.current];
-    const size_t n   = static_cast<size_t>(last - first + 1);
     const std::vector<uint8_t> pixels =
         mapped(std::span<const uint8_t>(ed.pool.start(), ed.pool.used), map);
-    return prepare_archive(
-        ed, name,
-        {
-            .header    = {at.version_word, compute_tile_count_word(ed), first, last},
-            .width     = {&ed.tiles.width[first], n},
-            .height    = {&ed.tiles.height[first], n},
-            .attribute = {&ed.tiles.attribute[first], n},
-            .pixels    = pixels,
-            .trailing  = {},
-        });
+    return prepare_archive(ed, name,
+                           current_archive_contents(ed, compute_tile_count_word(ed), pixels));
 }
 
 // Every file of the art set converted and written to its replacement; the
