@@ -73,6 +73,22 @@ TEST(CaptureListUpdate, TwoRecordsOfOneTileBecomeTheOneNewLine) {
                                                                "40,/c.pcx,4,4,4,4\r\n");
 }
 
+// Only the tile's own lines go: lines after them numbered less (a list put
+// out of order, a note, a record that starts with a blank, which the reader
+// takes as tile 6) belong to others.
+TEST(CaptureListUpdate, LinesNumberedLessAfterTheTilesOwnAreKept) {
+    const std::string list = "5,/old.pcx,1,1,1,1\r\n"
+                             "3,/three.pcx,2,2,2,2\r\n"
+                             "# a note\r\n"
+                             " 6,/six.pcx,3,3,3,3\r\n"
+                             "9,/nine.pcx,4,4,4,4\r\n";
+    EXPECT_EQ(updated(list, record(5, "/n.pcx", 7, 8, 0, 0)), "5,/n.pcx,7,8,0,0\r\n"
+                                                              "3,/three.pcx,2,2,2,2\r\n"
+                                                              "# a note\r\n"
+                                                              " 6,/six.pcx,3,3,3,3\r\n"
+                                                              "9,/nine.pcx,4,4,4,4\r\n");
+}
+
 TEST(CaptureListUpdate, LinesWithoutADigitCountAsTileZero) {
     const std::string list = "# made by hand\r\n"
                              "0,/zero.pcx,1,1,1,1\r\n"

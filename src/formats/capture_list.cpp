@@ -195,10 +195,12 @@ std::vector<uint8_t> update_capture_list(std::span<const uint8_t> list,
     while (insert_at < bytes.size() && line_number(bytes, insert_at) < tile) {
         insert_at = next_line(bytes, insert_at);
     }
-    // The tile's old records run on while the lines are numbered no more
-    // than the tile.
+    // The tile's old records run on while the lines are numbered the tile.
+    // In a sorted list no line after the insertion point is numbered less;
+    // one that is (a list put out of order by hand, a note without a digit,
+    // a record that starts with a blank) is another tile's and is kept.
     size_t resume_at = insert_at;
-    while (resume_at < bytes.size() && line_number(bytes, resume_at) <= tile) {
+    while (resume_at < bytes.size() && line_number(bytes, resume_at) == tile) {
         resume_at = next_line(bytes, resume_at);
     }
 

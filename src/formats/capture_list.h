@@ -67,7 +67,7 @@ std::string capture_record_line(const CaptureRecord& record);
 
 // The list with the record in its place: before the first line whose number
 // is the record's tile or more, replacing the run of lines numbered exactly
-// that tile which starts there. The number of a line is the value of the
+// that tile which starts there (lines after it numbered less are kept). The number of a line is the value of the
 // decimal digits it starts with, 0 when it starts with none, so recording
 // tile 0 also replaces the lines before it that start with no digit. Every
 // other byte is kept as it was; when the bytes before the new line end
