@@ -2,7 +2,6 @@
 
 #include "archive/names_header.h"
 #include "archive/tile_archive.h"
-#include "import/capture_list.h"
 #include "import/tile_capture.h"
 
 #include <algorithm>
@@ -151,7 +150,6 @@ void keep_work_on_end_signal(Editor& ed, int signal, bool edit_buffer_open) {
         p.write_message("tiles were moved, but the map files were not renumbered (that is "
                         "asked at a quit): they still use the old tile numbers");
     }
-    close_capture_list(ed);
 }
 
 } // namespace tessery

@@ -6,7 +6,6 @@
 #include "archive/tile_archive.h"
 #include "edit/mouse.h"
 #include "edit/undo.h"
-#include "import/capture_list.h"
 #include "platform/keys.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
@@ -213,7 +212,6 @@ bool finish_editing(Editor& ed) {
 void shut_down(Editor& ed) {
     text_mode_setup(ed);
     offer_map_renumbering(ed);
-    close_capture_list(ed);
 }
 
 int run_editor(Platform& platform, const std::string& home_directory,

@@ -1,6 +1,7 @@
 #include "formats/png.h"
 
 #include "formats/picture_decoding.h"
+#include "model/edit_buffer.h"
 
 #include <png.h>
 
@@ -26,7 +27,6 @@ constexpr png_uint_32 k_largest_side = 1'000'000;
 // Pixels with less alpha than this are transparent; they become colour 255,
 // which the colour map keeps as 255.
 constexpr int k_least_opaque_alpha = 128;
-constexpr uint8_t k_transparent    = 255;
 
 enum class PngKind { indexed, grey, truecolour };
 

@@ -42,8 +42,6 @@ bool record_capture(Editor& ed, const CaptureRecord& record) {
                               update_capture_list(list.value_or(std::vector<uint8_t>{}), record));
 }
 
-void close_capture_list(Editor&) {}
-
 Rect record_rectangle(const CaptureRecord& record) {
     auto end = [](int32_t start, int32_t length) {
         return static_cast<int>(std::clamp<int64_t>(int64_t{start} + length,
@@ -139,15 +137,6 @@ std::string re_grab_message(const ReGrabReport& report) {
 
 namespace {
 
-std::string picture_path(std::string_view directory, std::string_view name) {
-    std::string path(directory);
-    if (path.empty() || path.back() != '/') {
-        path += '/';
-    }
-    path += name;
-    return path;
-}
-
 // Records the grab and makes it the edit buffer's content; the message for
 // the status line when the record could not be written.
 void grab_and_record(Editor& ed, const Rect& rect, const std::string& path, std::string& message) {
@@ -219,7 +208,7 @@ KeyUse grab_command(Editor& ed) {
             break;
         }
         std::string name       = ed.import.file_list[static_cast<size_t>(chosen)].name;
-        const std::string path = picture_path(ed.import.picture_directory, name);
+        const std::string path = join_path(ed.import.picture_directory, name);
         if (!load_picture(ed, name)) {
             // Not a picture the readers take: the list again.
             set_up_edit_screen(ed);

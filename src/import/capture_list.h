@@ -33,12 +33,6 @@ std::vector<CaptureRecord> read_capture_list(Editor& ed);
 // other records). Leaves the home directory current.
 bool record_capture(Editor& ed, const CaptureRecord& record);
 
-// What the program's end does with the list. The list is read whole and
-// replaced whole, never held open between commands, so nothing of it is
-// left to close or to write: this does nothing, and the ends of the
-// program call it so that they need not know that.
-void close_capture_list(Editor& ed);
-
 // The rectangle a record asks for: right = left + width, bottom = top +
 // height, held within 32 bits.
 Rect record_rectangle(const CaptureRecord& record);
