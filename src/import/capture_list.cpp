@@ -86,14 +86,23 @@ void note_not_loaded(ReGrabReport& report, const CaptureRecord& record) {
 
 ReGrabReport re_grab_tiles(Editor& ed, int first, int last) {
     ReGrabReport report;
+    // The path of the picture loaded for the record before, while nothing
+    // but grabs has happened since: the grab takes its pixels from the
+    // decoded picture and the colour map, which storing a tile leaves as
+    // they are, so the many tiles of one picture load it once.
+    std::optional<std::string> loaded;
     for (const CaptureRecord& record : read_capture_list(ed)) {
         if (record.tile < first || record.tile > last || record.tile < 0 ||
             record.tile >= k_tile_count) {
             continue;
         }
-        if (!load_recorded_picture(ed, record)) {
-            note_not_loaded(report, record);
-            continue;
+        if (record.path != loaded) {
+            loaded.reset();
+            if (!load_recorded_picture(ed, record)) {
+                note_not_loaded(report, record);
+                continue;
+            }
+            loaded = record.path;
         }
         // The archives are in the home directory, not in the picture's.
         ed.fs.go_home();
