@@ -5,6 +5,7 @@
 #include "app/signal_ending.h"
 #include "app/startup.h"
 #include "archive/tile_archive.h"
+#include "archive_builder.h"
 #include "platform/headless_platform.h"
 #include "platform/keys.h"
 #include "support.h"
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <sys/wait.h>
@@ -226,6 +228,49 @@ TEST(SignalEnding, NothingChangedWritesNothing) {
         EXPECT_NE(said.find("tessery: ended by "), std::string::npos) << signal;
         EXPECT_EQ(said.find("wrote"), std::string::npos) << said;
         EXPECT_EQ(said.find("capt"), std::string::npos) << said;
+    }
+}
+
+// The tile browser's moves and the animation preview use the edit buffer as
+// scratch space once the tile is stored: what it holds then is no work of
+// the user's, and a signal there keeps no capture of it.
+TEST(SignalEnding, TheEditBufferLentToTheBrowserOrThePreviewIsNoWork) {
+    struct Case {
+        const char* what;
+        uint32_t attribute0; // tile 0's attribute word
+        std::function<void(HeadlessPlatform&)> keys;
+    };
+    const Case cases[] = {
+        {"the browser, after swapping tiles 0 and 1", 0,
+         [](HeadlessPlatform& p) {
+             p.push_key('v');
+             p.push_key(' ');
+             p.push_extended(key::k_right);
+             p.push_key(' ');
+         }},
+        {"the preview of a forward animation", 0x81,
+         [](HeadlessPlatform& p) {
+             p.set_ticks_per_retrace(1);
+             p.push_key('a');
+             p.push_key('+');
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Art art;
+        test::write_file(
+            art.dir / "tiles000.art",
+            test::archive_bytes(0, 255, 2,
+                                {{0, {3, 2, c.attribute0, k_tile0}}, {1, {2, 3, 0, k_tile1}}}));
+        art.platform.push_key(' ');
+        c.keys(art.platform);
+        art.platform.push_end_signal(SIGTERM);
+        EXPECT_EQ(art.run(), SIGTERM);
+        const std::string said = art.platform.messages();
+        EXPECT_EQ(said.find("capt"), std::string::npos) << said;
+        for (const std::string& name : art.files()) {
+            EXPECT_NE(name.rfind("capt", 0), 0u) << name;
+        }
     }
 }
 

@@ -309,6 +309,7 @@ KeyUse animation_preview(Editor& ed) {
         // stored; the status line says why.
         return KeyUse::consumed;
     }
+    ed.edit_buffer_lent = true;
     show_status(ed, "Use +/- to change speed");
     const int cursor_x = ed.view.cursor_x;
     const int cursor_y = ed.view.cursor_y;
@@ -353,6 +354,7 @@ KeyUse animation_preview(Editor& ed) {
     ed.view.cursor_x = cursor_x;
     ed.view.cursor_y = cursor_y;
     fill_edit_buffer(ed, tile);
+    ed.edit_buffer_lent = false;
     redraw_view(ed);
     if (preview.accepted) {
         set_attribute(ed, with_speed(ed.tiles.attribute[tile], preview.speed));

@@ -1,14 +1,12 @@
 #include "app/signal_ending.h"
 
+#include "archive/map_renumbering.h"
 #include "archive/names_header.h"
 #include "archive/tile_archive.h"
 #include "import/tile_capture.h"
 
-#include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <string>
-#include <vector>
 
 namespace tessery {
 
@@ -27,40 +25,13 @@ std::string signal_name(int signal) {
     }
 }
 
-bool tiles_were_moved(const Editor& ed) {
-    for (int t = 0; t < k_tile_count; ++t) {
-        if (ed.tiles.origin[t] != t) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::vector<std::string> capture_names(const Editor& ed) {
-    std::vector<std::string> names;
-    for (const DirEntry& entry : ed.fs.find("CAPT????.PCX", 0)) {
-        names.push_back(entry.name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The edit buffer as the next capture; the name it got, or empty.
 std::string keep_as_capture(Editor& ed) {
     // The capture takes its colours from the adapter, which may show the
     // text screen or a picture's palette just now: the tile's own palette
     // goes back first.
     ed.vga.load_palette(ed.palette.rgb.data());
-    const std::vector<std::string> before = capture_names(ed);
-    if (!tile_capture(ed)) {
-        return {};
-    }
-    for (const std::string& name : capture_names(ed)) {
-        if (!std::binary_search(before.begin(), before.end(), name)) {
-            return name;
-        }
-    }
-    return capture_file_name(0);
+    return tile_capture(ed).value_or(std::string());
 }
 
 } // namespace
@@ -103,14 +74,17 @@ void keep_work_on_end_signal(Editor& ed, int signal, bool edit_buffer_open) {
     const std::string& home = ed.fs.home();
     const int tile          = ed.current_tile;
 
-    if (!edit_buffer_open) {
-        // The quit has dealt with it.
+    if (!edit_buffer_open || ed.edit_buffer_lent) {
+        // The quit has dealt with it, or the tile was stored before a screen
+        // took the buffer as scratch space.
     } else if (ed.edit.state == EditState::grabbed && store_edit_buffer(ed, tile) == 0) {
         // A grab is stored without asking at every move and at the quit.
-    } else if (edit_buffer_has_unstored_changes(ed) && ed.edit.empty()) {
+    } else if (!edit_buffer_has_unstored_changes(ed)) {
+        // Nothing to keep.
+    } else if (ed.edit.empty()) {
         p.write_message("tile " + std::to_string(tile) +
                         " was emptied, which was not stored: the tile is as last stored");
-    } else if (edit_buffer_has_unstored_changes(ed)) {
+    } else {
         const std::string name = keep_as_capture(ed);
         if (!name.empty()) {
             p.write_message("tile " + std::to_string(tile) +
@@ -146,7 +120,7 @@ void keep_work_on_end_signal(Editor& ed, int signal, bool edit_buffer_open) {
         }
     }
 
-    if (tiles_were_moved(ed)) {
+    if (tiles_moved(ed.tiles)) {
         p.write_message("tiles were moved, but the map files were not renumbered (that is "
                         "asked at a quit): they still use the old tile numbers");
     }

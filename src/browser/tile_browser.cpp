@@ -483,8 +483,9 @@ KeyUse open_tile_browser(Editor& ed) {
         return KeyUse::consumed;
     }
     save_current_archive(ed);
-    const int start = ed.current_tile;
-    const int tile  = run_tile_browser(ed, start);
+    const int start     = ed.current_tile;
+    ed.edit_buffer_lent = true;
+    const int tile      = run_tile_browser(ed, start);
 
     ed.current_tile = tile;
     bool refused    = false;
@@ -499,6 +500,7 @@ KeyUse open_tile_browser(Editor& ed) {
         refused         = true;
     }
     fill_edit_buffer(ed, ed.current_tile);
+    ed.edit_buffer_lent = false;
     set_up_edit_screen(ed);
     if (refused) {
         show_status(ed, ed.archives.refusal);

@@ -71,7 +71,7 @@ std::string capture_file_name(int number) {
     return name;
 }
 
-bool tile_capture(Editor& ed) {
+std::optional<std::string> tile_capture(Editor& ed) {
     // The directory is read once: the captures are found in that reading,
     // and the new name is looked for in it and written beside it.
     const std::shared_ptr<const DirectoryListing> kept = ed.fs.list_directory();
@@ -82,7 +82,7 @@ bool tile_capture(Editor& ed) {
     // A full list may have left out the highest number.
     if (ed.import.file_list.size() >= static_cast<size_t>(k_file_list_limit)) {
         show_status(ed, "MAXIMUM FILES is 256!");
-        return false;
+        return std::nullopt;
     }
 
     int highest = -1;
@@ -92,22 +92,22 @@ bool tile_capture(Editor& ed) {
     const int number = highest + 1;
     if (number > k_last_capture_number) {
         show_status(ed, "Capture numbers used up!");
-        return false;
+        return std::nullopt;
     }
     // A directory of that name, or a file that appeared since the search:
     // never write over it.
     const std::string name = capture_file_name(number);
     if (ed.fs.resolve(name, listing)) {
         show_status(ed, name + " already exists");
-        return false;
+        return std::nullopt;
     }
 
     const std::vector<uint8_t> bytes = encode_capture(ed);
     if (!ed.fs.replace_file(name, bytes, listing)) {
         show_status(ed, "Cannot write " + name);
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return name;
 }
 
 KeyUse capture_command(Editor& ed) {

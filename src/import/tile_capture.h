@@ -8,6 +8,7 @@
 #include "screen/editor.h"
 #include "screen/key_bindings.h"
 
+#include <optional>
 #include <string>
 
 namespace tessery {
@@ -22,8 +23,8 @@ std::string capture_file_name(int number);
 // numbers used up!"), when the next name is taken ("captNNNN.pcx already
 // exists") or when the file cannot be written ("Cannot write captNNNN.pcx").
 // The speaker sounds, in whatever tone its timer channel last had, while the
-// tile is encoded. Changes the file list. True when the file was written.
-bool tile_capture(Editor& ed);
+// tile is encoded. Changes the file list. The name written, when it was.
+std::optional<std::string> tile_capture(Editor& ed);
 
 // The command of the keys b, B and F12: the cursor hidden, the tile
 // captured, the cursor shown again. The key is passed on (in trail mode the

@@ -140,6 +140,12 @@ struct Editor {
     ArchiveTable archives;
     TilePool pool;
     EditBuffer edit;
+    // Set while a screen uses the edit buffer as scratch space (the tile
+    // browser's moves, the animation preview), the tile having been stored
+    // first: what the buffer holds then is no one's work. Cleared once the
+    // tile is back in it; a signal ending the program in between leaves it
+    // set.
+    bool edit_buffer_lent = false;
     View view;
     EditTools tools;
 
