@@ -13,11 +13,11 @@
 
 namespace tessery {
 
-namespace {
-
 size_t tile_bytes(const Editor& ed, int tile) {
     return tile_pixel_bytes(ed.tiles.width[tile], ed.tiles.height[tile]);
 }
+
+namespace {
 
 // Tiles are stored column by column and the edit buffer holds rows of 1024
 // bytes. Going a few columns at a time keeps both sides' accesses close
@@ -431,6 +431,11 @@ int load_archive_of_tile(Editor& ed, int tile) {
         return 0;
     }
     return read_archive(ed, index);
+}
+
+size_t lay_out_current_archive(Editor& ed) {
+    return set_pixel_positions(ed, ed.archives.first[ed.archives.current],
+                               ed.archives.last[ed.archives.current]);
 }
 
 ArchiveContents current_archive_contents(const Editor& ed, int32_t tile_count_word,

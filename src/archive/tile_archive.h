@@ -53,6 +53,14 @@ constexpr int k_archive_kept = -2;
 // k_archive_kept when the current archive had to stay.
 int load_archive_of_tile(Editor& ed, int tile);
 
+// The bytes the tile's pixels take in the pool.
+size_t tile_bytes(const Editor& ed, int tile);
+
+// The pool's layout of the current archive worked out again from its
+// tiles' sizes: each tile's pixels after those of the tile before, without
+// gaps. The bytes they take.
+size_t lay_out_current_archive(Editor& ed);
+
 // The current archive as its file is written, with these pixels as its
 // pixel area: the header with this tile count word, the tables of its tiles
 // and the bytes its file held after the pixel area. Views into the editor.

@@ -393,11 +393,7 @@ void blink_until_key(BrowserRun& run) {
 
 void browser_screen_setup(Editor& ed) {
     Vga& vga = ed.vga;
-    write_crtc(vga, vga_reg::k_line_compare, k_browser_line_compare & 0xFF);
-    write_crtc(vga, vga_reg::k_overflow,
-               read_crtc(vga, vga_reg::k_overflow) | vga_reg::k_overflow_line_compare_8);
-    write_crtc(vga, vga_reg::k_max_scan_line,
-               read_crtc(vga, vga_reg::k_max_scan_line) & ~vga_reg::k_max_scan_line_compare_9);
+    set_line_compare(ed, k_browser_line_compare);
     set_display_start(ed, 0);
     ed.display.line_width = k_browser_line_width;
     write_crtc(vga, vga_reg::k_max_scan_line,

@@ -16,15 +16,6 @@ namespace {
 // renumbering never sends a map reference to it.
 constexpr int16_t k_no_origin = -1;
 
-size_t tile_bytes(const Editor& ed, int tile) {
-    const int w = ed.tiles.width[tile];
-    const int h = ed.tiles.height[tile];
-    return w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0;
-}
-
-int archive_first(const Editor& ed) {
-    return ed.archives.first[ed.archives.current];
-}
 int archive_last(const Editor& ed) {
     return ed.archives.last[ed.archives.current];
 }
@@ -54,16 +45,6 @@ void put_carried(Editor& ed, int t, const CarriedTile& c) {
 void copy_tile_entry(Editor& ed, int from, int to) {
     put_carried(ed, to, carried(ed, from));
     ed.tiles.pixel_position[to] = ed.tiles.pixel_position[from];
-}
-
-// The pixel positions of the current archive from its sizes: each tile's
-// pixels follow those of the tile before it.
-void lay_out_archive(Editor& ed) {
-    uint32_t offset = 0;
-    for (int t = archive_first(ed); t <= archive_last(ed); ++t) {
-        ed.tiles.pixel_position[t] = offset;
-        offset += static_cast<uint32_t>(tile_bytes(ed, t));
-    }
 }
 
 // Makes the archive holding the tile current; false when the archive in
@@ -253,7 +234,7 @@ MoveOutcome insert_tile(Editor& ed, int d) {
         }
         ed.tiles.width[last]  = 0;
         ed.tiles.height[last] = 0;
-        lay_out_archive(ed);
+        lay_out_current_archive(ed);
         put_back(ed, last, lost);
         restore_flags(ed, before, true);
         return MoveOutcome::undone;
@@ -287,7 +268,7 @@ MoveOutcome delete_tile(Editor& ed, int d) {
         }
         ed.tiles.width[d]  = 0;
         ed.tiles.height[d] = 0;
-        lay_out_archive(ed);
+        lay_out_current_archive(ed);
         put_back(ed, d, deleted);
         restore_flags(ed, before, true);
         return MoveOutcome::undone;

@@ -90,6 +90,15 @@ void graphics_setup(Editor& ed) {
     vga.fill(0, 0, Vga::k_plane_bytes);
 }
 
+void set_line_compare(Editor& ed, int line) {
+    Vga& vga = ed.vga;
+    write_crtc(vga, vga_reg::k_line_compare, static_cast<uint8_t>(line & 0xFF));
+    write_crtc(vga, vga_reg::k_overflow,
+               read_crtc(vga, vga_reg::k_overflow) | vga_reg::k_overflow_line_compare_8);
+    write_crtc(vga, vga_reg::k_max_scan_line,
+               read_crtc(vga, vga_reg::k_max_scan_line) & ~vga_reg::k_max_scan_line_compare_9);
+}
+
 void split_screen_setup(Editor& ed) {
     Vga& vga = ed.vga;
     vga.reset_attribute_flip_flop();
@@ -100,22 +109,14 @@ void split_screen_setup(Editor& ed) {
     write_crtc(vga, vga_reg::k_vertical_retrace_end,
                read_crtc(vga, vga_reg::k_vertical_retrace_end) & ~vga_reg::k_protect);
     write_crtc(vga, vga_reg::k_start_vertical_blank, 0x8E);
-    write_crtc(vga, vga_reg::k_line_compare, k_split_line_compare & 0xFF);
-    write_crtc(vga, vga_reg::k_overflow,
-               read_crtc(vga, vga_reg::k_overflow) | vga_reg::k_overflow_line_compare_8);
-    write_crtc(vga, vga_reg::k_max_scan_line,
-               read_crtc(vga, vga_reg::k_max_scan_line) & ~vga_reg::k_max_scan_line_compare_9);
+    set_line_compare(ed, k_split_line_compare);
 }
 
 void no_split_screen_setup(Editor& ed) {
     Vga& vga = ed.vga;
     write_crtc(vga, vga_reg::k_vertical_retrace_end,
                read_crtc(vga, vga_reg::k_vertical_retrace_end) & ~vga_reg::k_protect);
-    write_crtc(vga, vga_reg::k_line_compare, k_no_split_line_compare & 0xFF);
-    write_crtc(vga, vga_reg::k_overflow,
-               read_crtc(vga, vga_reg::k_overflow) | vga_reg::k_overflow_line_compare_8);
-    write_crtc(vga, vga_reg::k_max_scan_line,
-               read_crtc(vga, vga_reg::k_max_scan_line) & ~vga_reg::k_max_scan_line_compare_9);
+    set_line_compare(ed, k_no_split_line_compare);
 }
 
 void set_display_start(Editor& ed, uint32_t pixel_offset) {

@@ -35,6 +35,11 @@ inline uint8_t read_crtc(Vga& vga, uint8_t index) {
 // register = line width / 8, all planes of the window cleared.
 void graphics_setup(Editor& ed);
 
+// The line compare register set to a line from 256 to 511: its low byte,
+// bit 8 in the overflow register, bit 9 in the maximum scan line register
+// cleared.
+void set_line_compare(Editor& ed, int line);
+
 // The edit view's split: line compare 367, panning off below it.
 void split_screen_setup(Editor& ed);
 
