@@ -6,6 +6,7 @@
 #include "screen/keyboard.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,18 +68,20 @@ constexpr KeyBinding<NameEntry, KeyPress> k_name_keys[] = {
 
 void read_names_header(Editor& ed) {
     ed.names_header.kept_tail.clear();
-    auto file = ed.fs.open(k_names_file, OpenMode::read_write);
-    if (!file) {
+    ed.names_header.unread = false;
+    // Opened for writing as well, as it is written back; a header that
+    // cannot be written gives no names.
+    if (!ed.fs.open(k_names_file, OpenMode::read_write)) {
         return;
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    while (const size_t got = file->read(chunk, sizeof chunk)) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    const std::optional<std::vector<uint8_t>> bytes = ed.fs.read_file(k_names_file);
+    if (!bytes) {
+        ed.names_header.unread = true;
+        return;
     }
-    const size_t stopped = parse_names_header(bytes, ed.tiles.name);
-    ed.names_header.kept_tail.assign(bytes.begin() + static_cast<std::ptrdiff_t>(stopped),
-                                     bytes.end());
+    const size_t stopped = parse_names_header(*bytes, ed.tiles.name);
+    ed.names_header.kept_tail.assign(bytes->begin() + static_cast<std::ptrdiff_t>(stopped),
+                                     bytes->end());
 }
 
 bool write_names_header(Editor& ed) {
@@ -88,7 +91,7 @@ bool write_names_header(Editor& ed) {
     ed.fs.go_home();
     const std::vector<uint8_t> bytes =
         serialize_names_header(ed.tiles.name, ed.names_header.kept_tail);
-    if (!ed.fs.replace_file(k_names_file, bytes)) {
+    if (ed.names_header.unread || !ed.fs.replace_file(k_names_file, bytes)) {
         // The old header is untouched and the names stay marked changed, so
         // that the next try writes them.
         show_status(ed, "names.h not saved!");
