@@ -323,20 +323,26 @@ KeyUse animation_preview(Editor& ed) {
 
     // The edit buffer holds the last frame loaded; a frame beyond either end
     // of the tiles is not loaded, and the last one loaded stays in its place.
+    // A frame is loaded and drawn when it changes, not at every retrace.
     int shown_last = tile;
-    int loaded     = tile;
+    int loaded     = -1;
     for (;;) {
         const uint32_t steps = (ed.platform.timer_ticks() - start) >> preview.speed;
         const int frame      = animation_frame(tile, attribute, steps);
-        if (frame >= 0 && frame < k_tile_count) {
+        bool changed         = false;
+        if (frame >= 0 && frame < k_tile_count && frame != loaded) {
             fill_edit_buffer(ed, frame);
-            loaded = frame;
+            loaded  = frame;
+            changed = true;
         }
         if (frame != shown_last) {
             clear_view_band(ed, ed.colours.background);
             shown_last = frame;
+            changed    = true;
         }
-        draw_tile(ed, loaded, true);
+        if (changed) {
+            draw_tile(ed, loaded, true);
+        }
         if (ed.platform.key_waiting() &&
             dispatch_key(k_preview_keys, preview, read_key_press(ed)) == KeyUse::finished) {
             break;
