@@ -106,9 +106,9 @@ std::string archive_base_name(std::optional<std::string_view> argument) {
 void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     // The program starts on the text screen, where standard output shows.
     text_mode_setup(ed);
-    report_missing_art(ed, archive_base_name(base_name_argument));
-    show_notice(ed);
     ed.base_name = archive_base_name(base_name_argument);
+    report_missing_art(ed, ed.base_name);
+    show_notice(ed);
 
     graphics_setup(ed);
     const FontReading font = load_font(ed);

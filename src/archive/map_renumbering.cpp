@@ -11,10 +11,9 @@ namespace tessery {
 std::vector<std::string> find_map_files(Editor& ed) {
     ed.fs.go_home();
     std::vector<std::string> names;
+    // With no attribute asked for, the search leaves directories out.
     for (const DirEntry& entry : ed.fs.find("*.MAP", 0)) {
-        if (!entry.directory) {
-            names.push_back(entry.name);
-        }
+        names.push_back(entry.name);
     }
     return names;
 }

@@ -71,15 +71,13 @@ void set_archive_empty(Editor& ed, int first, int last) {
     ed.archives.trailing.clear();
 }
 
-// Whether an archive's pixels fit the pool. Pixels that do not fit take
-// the tile memory back for the pool, once and for all; at a load they must
-// stay strictly below the pool's size.
-bool pool_takes_archive(TilePool& pool, size_t used) {
+// Pixels that do not fit the pool take the tile memory back for it, once
+// and for all (whether they then fit is pool_could_take's answer).
+void pool_takes_archive(TilePool& pool, size_t used) {
     if (used >= pool.size && pool.has_tile_memory) {
         pool.has_tile_memory = false;
         pool.size += k_tile_memory_bytes;
     }
-    return used < pool.size;
 }
 
 // The archive is not what the start-up scan saw, or its tables or pixel area
