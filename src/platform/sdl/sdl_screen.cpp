@@ -337,7 +337,9 @@ void SdlScreen::drawable_size(int& width, int& height) {
     ::Display* display    = nullptr;
     ::Window x_window     = 0;
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    if (!fullscreen && x11_window(window_, display, x_window)) {
+    const bool check      = size_in_doubt_;
+    size_in_doubt_        = false;
+    if (check && !fullscreen && x11_window(window_, display, x_window)) {
         // SDL takes a fullscreen request as done and the window as large as
         // the display, whether or not anything carried it out, and keeps
         // that size after; the X server knows the real one. (X11 has no
@@ -363,7 +365,7 @@ void SdlScreen::drawable_size(int& width, int& height) {
 }
 
 void SdlScreen::toggle_fullscreen() {
-    painted_ = false;
+    invalidate();
     if (own_fullscreen_) {
         own_fullscreen_ = false;
         SDL_SetWindowBordered(window_, SDL_TRUE);

@@ -35,7 +35,10 @@ class SdlScreen {
 
     // The window's contents were lost (exposed, resized, render targets
     // reset) and are painted at the next show.
-    void invalidate() { painted_ = false; }
+    void invalidate() {
+        painted_       = false;
+        size_in_doubt_ = true;
+    }
     // Whether the window waits to be painted again.
     bool needs_painting() const { return !painted_; }
     // The renderer lost its textures; they are made again at the next show.
@@ -72,6 +75,11 @@ class SdlScreen {
     bool targets_supported_   = false;
     Frame shown_;
     bool painted_ = false;
+    // Whether SDL's idea of the window's size may have gone astray since it
+    // was last checked with the X server: at the start, after a fullscreen
+    // change and after the window's own events. Checked at the next paint
+    // only, since asking the X server waits for its answer.
+    bool size_in_doubt_ = true;
     // Fullscreen done by the window itself, and where the window was before.
     bool own_fullscreen_ = false;
     SDL_Rect windowed_{};
