@@ -1,5 +1,6 @@
 #include "formats/png.h"
 
+#include "formats/nearest_colour.h"
 #include "formats/picture_decoding.h"
 #include "model/edit_buffer.h"
 
@@ -52,8 +53,8 @@ struct PngRead {
     // Truecolour pictures: the editor's palette, and the entry nearest to
     // each 6-bit colour (red << 12 | green << 6 | blue) once it is known,
     // -1 before.
-    const uint8_t* editor_palette = nullptr;
-    int16_t* nearest              = nullptr;
+    const NearestColour* editor_palette = nullptr;
+    int16_t* nearest                    = nullptr;
     // Rows libpng has delivered, in all passes; those below the surface are
     // counted but not kept.
     uint32_t rows_delivered = 0;
@@ -76,25 +77,6 @@ void read_bytes(png_structp png, png_bytep out, size_t count) {
 // unaffected.
 void on_warning(png_structp, png_const_charp) {}
 
-// The index of the palette entry nearest to a 6-bit colour: the distance
-// and the order of the colour map's search (red, green and blue weighted 30,
-// 59 and 11; equal distances keep the lower index), over all 256 entries.
-uint8_t nearest_entry(const uint8_t* palette, int r, int g, int b) {
-    int32_t best_distance = std::numeric_limits<int32_t>::max();
-    int best_index        = 0;
-    for (int k = 0; k < 256; ++k) {
-        const int32_t dr = r - palette[3 * k];
-        const int32_t dg = g - palette[3 * k + 1];
-        const int32_t db = b - palette[3 * k + 2];
-        const int32_t d  = 30 * dr * dr + 59 * dg * dg + 11 * db * db;
-        if (d < best_distance) {
-            best_distance = d;
-            best_index    = k;
-        }
-    }
-    return static_cast<uint8_t>(best_index);
-}
-
 // The colour number of one pixel of 8-bit samples: an index, a grey level
 // or red, green and blue, each with alpha when the row has it.
 uint8_t colour_number(PngRead& read, const uint8_t* sample, int channels) {
@@ -116,7 +98,8 @@ uint8_t colour_number(PngRead& read, const uint8_t* sample, int channels) {
     const int b    = sample[2] >> 2;
     int16_t& entry = read.nearest[r << 12 | g << 6 | b];
     if (entry < 0) {
-        entry = nearest_entry(read.editor_palette, r, g, b);
+        entry = static_cast<int16_t>(
+            read.editor_palette->nearest(r, g, b, std::numeric_limits<int32_t>::max()));
     }
     return static_cast<uint8_t>(entry);
 }
@@ -324,11 +307,12 @@ std::optional<Picture> decode_png(std::span<const uint8_t> bytes,
     png_structp png = structs.png;
     png_infop info  = structs.info;
 
+    const NearestColour editor_colours(editor_palette.data());
     PngRead read;
     read.bytes = bytes.data();
     read.size  = bytes.size();
     read.entry_alpha.fill(255);
-    read.editor_palette = editor_palette.data();
+    read.editor_palette = &editor_colours;
     png_set_read_fn(png, &read, read_bytes);
     png_set_user_limits(png, k_largest_side, k_largest_side);
 
