@@ -165,6 +165,25 @@ void back_to_edit_screen(Editor& ed) {
     ed.fs.go_home();
 }
 
+// The grab view on the picture just loaded, starting at `start` if given;
+// a grab made there is recorded under `path`. Back on the edit screen
+// after; true when a grab was made.
+bool view_and_grab(Editor& ed, const std::optional<Rect>& start, const std::string& path,
+                   std::string& message) {
+    const bool damaged    = !ed.import.picture.complete;
+    GrabViewResult result = grab_view(ed, start);
+    if (!result.message.empty()) {
+        message = std::move(result.message);
+    } else if (damaged) {
+        message = k_picture_cut_short;
+    }
+    if (result.grab) {
+        grab_and_record(ed, *result.grab, path, message);
+    }
+    back_to_edit_screen(ed);
+    return result.grab.has_value();
+}
+
 // The recorded picture at its recorded rectangle; true when a grab was
 // made. A picture that cannot be loaded is not shown: the file selector
 // opens in its directory instead.
@@ -183,19 +202,9 @@ bool grab_from_record(Editor& ed, const CaptureRecord& record, std::string& mess
         set_up_edit_screen(ed);
         return false;
     }
-    const bool damaged    = !ed.import.picture.complete;
-    GrabViewResult result = grab_view(ed, record_rectangle(record));
-    if (!result.message.empty()) {
-        message = std::move(result.message);
-    } else if (damaged) {
-        message = k_picture_cut_short;
-    }
-    if (result.grab) {
-        grab_and_record(ed, *result.grab, record.path, message);
-    }
-    back_to_edit_screen(ed);
+    const bool grabbed = view_and_grab(ed, record_rectangle(record), record.path, message);
     ed.import.remembered_selection = 0;
-    return result.grab.has_value();
+    return grabbed;
 }
 
 } // namespace
@@ -223,18 +232,7 @@ KeyUse grab_command(Editor& ed) {
             set_up_edit_screen(ed);
             continue;
         }
-        const bool damaged    = !ed.import.picture.complete;
-        GrabViewResult result = grab_view(ed, std::nullopt);
-        if (!result.message.empty()) {
-            message = std::move(result.message);
-        } else if (damaged) {
-            message = k_picture_cut_short;
-        }
-        if (result.grab) {
-            grab_and_record(ed, *result.grab, path, message);
-            grabbed = true;
-        }
-        back_to_edit_screen(ed);
+        grabbed = view_and_grab(ed, std::nullopt, path, message);
     }
     if (!message.empty()) {
         show_status(ed, message);
