@@ -820,4 +820,33 @@ TEST(ColourMap, AgreesWithTheLongWayOnRandomPalettes) {
     }
 }
 
+// The memo answers for the palettes it is given now: each call below
+// changes a single component of one palette from the call before, at
+// either end or in the middle.
+TEST(ColourMap, MemoFollowsEveryChangeOfEitherPalette) {
+    tessery::ColourMapMemo memo;
+    // The picture's colours are the palette's own, each mapped to itself, so
+    // that moving one component of either moves that colour's entry.
+    const Palette palette = distinct_palette();
+    const Palette picture = palette;
+    const auto expect_map = [&](const Palette& p, const Palette& q, const char* what, int at) {
+        const std::array<uint8_t, 256> expected = colour_map(p, q);
+        EXPECT_EQ(memo.map(p, q), expected) << what << " byte " << at;
+    };
+    expect_map(palette, picture, "first", 0);
+    for (int at : {0, 385, 764}) {
+        Palette changed = palette;
+        changed[at] ^= 0x21;
+        ASSERT_NE(colour_map(changed, picture), colour_map(palette, picture)) << at;
+        expect_map(changed, picture, "palette", at);
+        expect_map(palette, picture, "palette back", at);
+
+        changed = picture;
+        changed[at] ^= 0x21;
+        ASSERT_NE(colour_map(palette, changed), colour_map(palette, picture)) << at;
+        expect_map(palette, changed, "picture", at);
+        expect_map(palette, picture, "picture back", at);
+    }
+}
+
 } // namespace

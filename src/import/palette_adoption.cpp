@@ -222,8 +222,7 @@ PaletteAdoption adopt_picture_palette(Editor& ed) {
     // The picture's colours are the palette's now: a grab that follows
     // takes them as they are (a colour the palette holds twice going to the
     // lower index).
-    compute_colour_map(ed.palette.rgb.data(), ed.import.picture_palette.data(),
-                       ed.import.colour_map.data());
+    ed.import.colour_map = ed.import.colour_map_memo.map(ed.palette.rgb, ed.import.picture_palette);
     return {true, {}};
 }
 

@@ -147,8 +147,7 @@ bool show_picture(Editor& ed, std::optional<Picture> picture) {
     ed.vga.set_plane_mask(0x0F);
 
     ed.vga.read_palette(ed.import.picture_palette.data());
-    compute_colour_map(ed.palette.rgb.data(), ed.import.picture_palette.data(),
-                       ed.import.colour_map.data());
+    ed.import.colour_map = ed.import.colour_map_memo.map(ed.palette.rgb, ed.import.picture_palette);
     // The pixels are the palette's own indices. The search above would give
     // each palette colour its lowest index, which already is the index a
     // pixel holds, but the identity says so outright and does not depend on

@@ -11,6 +11,7 @@
 // colours go straight into the hardware palette, and entries the file does
 // not define keep what they held.
 
+#include "formats/colour_map.h"
 #include "formats/picture.h"
 #include "screen/editor.h"
 
@@ -53,14 +54,6 @@ std::optional<Picture> decode_picture(std::string_view name, std::span<const uin
 // computes the colour map (the identity for a picture of the palette's own
 // indices). True when a picture was given.
 bool show_picture(Editor& ed, std::optional<Picture> picture);
-
-// Fills map256: entry c is the index of the palette entry nearest to picture
-// colour c (weighted 30, 59, 11 for red, green and blue) after the picture's
-// colours are moved by the difference in mean brightness of the two
-// palettes; entry 255 is always 255. Both palettes are 768 bytes of 6-bit
-// red, green, blue.
-void compute_colour_map(const uint8_t* palette768, const uint8_t* picture_palette768,
-                        uint8_t* map256);
 
 // Colour number at (x, y) of the surface as the last load drew it, x below
 // 1024 and y below 256.

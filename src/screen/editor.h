@@ -4,6 +4,7 @@
 // reference. The sub-structs follow the editor's subsystems; the platform and
 // the file services it runs on are held by reference and value.
 
+#include "formats/colour_map.h"
 #include "formats/picture.h"
 #include "model/edit_buffer.h"
 #include "model/palette.h"
@@ -92,6 +93,8 @@ struct ImportState {
     std::array<uint8_t, 768> picture_palette{};
     // Entry c is the palette index a grab writes for picture colour c.
     std::array<uint8_t, 256> colour_map{};
+    // The colour map of the palettes of the last load.
+    ColourMapMemo colour_map_memo;
     // Entries in the order found, then sorted; never more than
     // k_file_list_limit.
     std::vector<FileListEntry> file_list;

@@ -1,9 +1,10 @@
 // The map from a picture's colours to the palette's nearest entries.
 
-#include "import/picture.h"
+#include "formats/colour_map.h"
 
 #include "formats/nearest_colour.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tessery {
@@ -40,6 +41,18 @@ void compute_colour_map(const uint8_t* palette768, const uint8_t* picture_palett
         map256[c]       = static_cast<uint8_t>(entry < 0 ? 0 : entry);
     }
     map256[255] = 255;
+}
+
+const std::array<uint8_t, 256>& ColourMapMemo::map(std::span<const uint8_t, 768> palette,
+                                                   std::span<const uint8_t, 768> picture_palette) {
+    if (!known_ || !std::equal(palette.begin(), palette.end(), palette_.begin()) ||
+        !std::equal(picture_palette.begin(), picture_palette.end(), picture_palette_.begin())) {
+        std::copy(palette.begin(), palette.end(), palette_.begin());
+        std::copy(picture_palette.begin(), picture_palette.end(), picture_palette_.begin());
+        compute_colour_map(palette_.data(), picture_palette_.data(), map_.data());
+        known_ = true;
+    }
+    return map_;
 }
 
 } // namespace tessery
