@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <fcntl.h>
 #include <map>
 #include <random>
@@ -705,6 +706,34 @@ TEST(DosfsReplace, WritesTheWholeFile) {
     EXPECT_EQ(text_of(dir / "New.Dat"), "new");
     EXPECT_EQ(permissions_of(dir / "New.Dat"), 0666 & ~current_umask());
     EXPECT_EQ(entries_of(dir.path()), (std::vector<std::string>{"DATA.BIN", "New.Dat"}));
+}
+
+// Files of several MiB are written 2 MiB at a time: parts that end short
+// of a stretch, straddle one or two of them, or end right on one all land
+// where they belong.
+TEST(DosfsReplace, LargeFilesInPartsAcrossStretchesAreWrittenWhole) {
+    TempDir dir;
+    Dosfs dosfs(dir.str());
+    constexpr size_t k_mib = size_t{1} << 20;
+    const size_t sizes[]   = {3, 2 * k_mib - 3, 1, 5 * k_mib - 1, 0, 2 * k_mib, 7};
+    std::vector<std::vector<uint8_t>> parts;
+    std::vector<uint8_t> expected;
+    for (size_t size : sizes) {
+        std::vector<uint8_t> part(size);
+        for (size_t i = 0; i < size; ++i) {
+            part[i] = static_cast<uint8_t>((expected.size() + i) * 131 / 7);
+        }
+        expected.insert(expected.end(), part.begin(), part.end());
+        parts.push_back(std::move(part));
+    }
+    const std::vector<std::span<const uint8_t>> spans(parts.begin(), parts.end());
+    ASSERT_TRUE(dosfs.replace_file_in_parts("BIG.ART", spans));
+
+    std::ifstream in(dir / "BIG.ART", std::ios::binary);
+    const std::vector<uint8_t> got((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    ASSERT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected);
 }
 
 TEST(DosfsReplace, KeepsPermissionBits) {
