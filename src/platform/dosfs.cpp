@@ -192,9 +192,9 @@ bool write_all(int fd, const uint8_t* data, size_t count) {
 // The parts written one after another. Each 2 MiB is handed to the disk as
 // soon as it is written, so that the disk works while the rest is copied
 // in, instead of all of it waiting for the fsync that follows (a save of
-// 15 MB ends some 8% sooner). Handing over is only a hint, and is left out
-// where the file system does not take it: the fsync alone decides what is
-// on the disk.
+// 15 MB ends some 8% sooner). Handing over is only a hint, whose answer is
+// not looked at (some file systems do not take it): the fsync alone
+// decides what is on the disk.
 bool write_parts(int fd, std::span<const std::span<const uint8_t>> parts) {
     constexpr size_t k_stretch = size_t{2} << 20;
     size_t written             = 0;
