@@ -3,6 +3,7 @@
 // trailer, files that end early; and the capture's encoding read back.
 
 #include "formats/pcx.h"
+#include "formats/pcx_blocks.h"
 #include "picture_files.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +279,35 @@ TEST(Pcx, MixesOfRunsAndSinglePixelsDecodeAsTokenByToken) {
                 uint64_t{shape.width} * static_cast<uint64_t>(y) + static_cast<uint64_t>(x);
             return x < shown_width && n < pixels.size() ? pixels[n] : 0;
         });
+    }
+}
+
+// The block masks as this processor builds them agree with the plain
+// versions built for processors without SSE2, on blocks of every mix of
+// marked bytes, equal bytes and run lengths.
+TEST(Pcx, BlockMasksAgreeWithThePlainVersions) {
+    namespace blocks = tessery::pcx_blocks;
+    std::mt19937 engine(17);
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::array<uint8_t, blocks::k_block_bytes> block{};
+        const uint32_t marked_share = engine() % 5; // of 4: none to all
+        for (uint8_t& byte : block) {
+            byte = static_cast<uint8_t>(engine() % 4 < marked_share ? 0xC0 | engine() % 64
+                                                                     : engine() % 0xC0);
+        }
+        SCOPED_TRACE(trial);
+        EXPECT_EQ(blocks::marked_bytes(block.data()), blocks::plain::marked_bytes(block.data()));
+        const uint8_t value = block[engine() % block.size()];
+        EXPECT_EQ(blocks::bytes_equal(block.data(), value),
+                  blocks::plain::bytes_equal(block.data(), value));
+        const uint64_t counts = static_cast<uint64_t>(engine()) << 32 | engine();
+        EXPECT_EQ(blocks::run_lengths(block.data(), counts),
+                  blocks::plain::run_lengths(block.data(), counts));
+        std::array<uint8_t, 32> odd{};
+        std::array<uint8_t, 32> plain_odd{};
+        blocks::take_odd_bytes(block.data(), odd.data());
+        blocks::plain::take_odd_bytes(block.data(), plain_odd.data());
+        EXPECT_EQ(odd, plain_odd);
     }
 }
 

@@ -14,7 +14,9 @@
 // colour is the byte after the stretch.
 //
 // With SSE2 (every x86-64 processor has it) 16 bytes are compared at once;
-// elsewhere the same masks are built byte by byte.
+// elsewhere the same masks are built byte by byte, by the plain versions
+// below, which are built everywhere so that the tests can hold the two
+// against each other.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,10 +34,45 @@ constexpr size_t k_block_bytes = 64;
 constexpr uint64_t k_even_bytes = 0x5555555555555555u;
 constexpr uint64_t k_odd_bytes  = 0xAAAAAAAAAAAAAAAAu;
 
-// Bit i set where p[i] has both top bits set, for the 64 bytes from p.
+// The four below, a byte at a time.
+namespace plain {
+
 inline uint64_t marked_bytes(const uint8_t* p) {
     uint64_t mask = 0;
+    for (size_t i = 0; i < k_block_bytes; ++i) {
+        mask |= static_cast<uint64_t>((p[i] & 0xC0) == 0xC0) << i;
+    }
+    return mask;
+}
+
+inline uint64_t bytes_equal(const uint8_t* p, uint8_t value) {
+    uint64_t mask = 0;
+    for (size_t i = 0; i < k_block_bytes; ++i) {
+        mask |= static_cast<uint64_t>(p[i] == value) << i;
+    }
+    return mask;
+}
+
+inline void take_odd_bytes(const uint8_t* p, uint8_t* out) {
+    for (size_t i = 0; i < k_block_bytes / 2; ++i) {
+        out[i] = p[2 * i + 1];
+    }
+}
+
+inline uint32_t run_lengths(const uint8_t* p, uint64_t counts) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < k_block_bytes; ++i) {
+        sum += (counts >> i & 1) != 0 ? p[i] & 0x3Fu : 0u;
+    }
+    return sum;
+}
+
+} // namespace plain
+
+// Bit i set where p[i] has both top bits set, for the 64 bytes from p.
+inline uint64_t marked_bytes(const uint8_t* p) {
 #if defined(__SSE2__)
+    uint64_t mask = 0;
     for (int part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
         // Shifting each 16-bit lane left by one brings bit 6 of both its
@@ -44,18 +81,16 @@ inline uint64_t marked_bytes(const uint8_t* p) {
         mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(both)) & 0xFFFFu)
                 << (16 * part);
     }
-#else
-    for (size_t i = 0; i < k_block_bytes; ++i) {
-        mask |= static_cast<uint64_t>((p[i] & 0xC0) == 0xC0) << i;
-    }
-#endif
     return mask;
+#else
+    return plain::marked_bytes(p);
+#endif
 }
 
 // Bit i set where p[i] is `value`, for the 64 bytes from p.
 inline uint64_t bytes_equal(const uint8_t* p, uint8_t value) {
-    uint64_t mask = 0;
 #if defined(__SSE2__)
+    uint64_t mask       = 0;
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(value));
     for (int part = 0; part < 4; ++part) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
@@ -64,12 +99,10 @@ inline uint64_t bytes_equal(const uint8_t* p, uint8_t value) {
                 static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))) & 0xFFFFu)
             << (16 * part);
     }
-#else
-    for (size_t i = 0; i < k_block_bytes; ++i) {
-        mask |= static_cast<uint64_t>(p[i] == value) << i;
-    }
-#endif
     return mask;
+#else
+    return plain::bytes_equal(p, value);
+#endif
 }
 
 // The colour bytes of a block that starts at a token, from the mask of its
@@ -104,9 +137,7 @@ inline void take_odd_bytes(const uint8_t* p, uint8_t* out) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * part), odd);
     }
 #else
-    for (size_t i = 0; i < k_block_bytes / 2; ++i) {
-        out[i] = p[2 * i + 1];
-    }
+    plain::take_odd_bytes(p, out);
 #endif
 }
 
@@ -133,11 +164,7 @@ inline uint32_t run_lengths(const uint8_t* p, uint64_t counts) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(sums) +
                                  _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
 #else
-    uint32_t sum = 0;
-    for (size_t i = 0; i < k_block_bytes; ++i) {
-        sum += (counts >> i & 1) != 0 ? p[i] & 0x3Fu : 0u;
-    }
-    return sum;
+    return plain::run_lengths(p, counts);
 #endif
 }
 
