@@ -92,13 +92,21 @@ void bm_capture_largest_tile(benchmark::State& state) {
 
 // Loading a picture onto the surface against reading its file: the decoding,
 // the drawing into the four planes, the palette and the colour map together
-// are to cost no more than two more reads.
-void load_beside_read(benchmark::State& state, const std::string& dir, std::string name) {
+// are to cost no more than two more reads. The colour map is kept while the
+// palettes stay the same, as they do from one load of a picture to the
+// next; with `new_palette` the editor's palette changes before every load,
+// so that each one works the map out afresh, as the first load of a picture
+// in a new palette does.
+void load_beside_read(benchmark::State& state, const std::string& dir, std::string name,
+                      bool new_palette = false) {
     Scratch s;
     s.ed->fs.change_directory(dir);
     bench::measure_beside(
         state, [&] { benchmark::DoNotOptimize(s.ed->fs.read_file(name)); },
         [&] {
+            if (new_palette) {
+                s.ed->palette.rgb[0] ^= 1;
+            }
             std::string loaded = name;
             load_picture(*s.ed, loaded);
         });
@@ -131,6 +139,12 @@ void bm_load_pcx(benchmark::State& state) {
     bench::describe(state, "load of a PCX, 400 by 300", "reading the file", 3);
     DemoPictures pictures;
     load_beside_read(state, pictures.dir, "CASTLE.PCX");
+}
+
+void bm_load_pcx_new_palette(benchmark::State& state) {
+    bench::describe(state, "load of a PCX, 400 by 300, new palette", "reading the file");
+    DemoPictures pictures;
+    load_beside_read(state, pictures.dir, "CASTLE.PCX", true);
 }
 
 // 20,000 pictures: the list takes 256 and says so for the rest.
@@ -183,6 +197,7 @@ BENCHMARK(bm_capture_largest_tile)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_load_largest_capture)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_load_bmp)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bm_load_pcx)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_load_pcx_new_palette)->Unit(benchmark::kMicrosecond);
 BENCHMARK(bm_list_crowded_directory)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_capture_among_20000_files)->Unit(benchmark::kMillisecond);
 BENCHMARK(bm_capture_among_100000_files)->Unit(benchmark::kMillisecond);
