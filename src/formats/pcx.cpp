@@ -17,9 +17,8 @@ using picture_decoding::PictureCanvas;
 namespace {
 
 constexpr size_t k_header_bytes = 128;
-// Runs are counted in the low six bits of a byte whose top two bits are set.
-constexpr int k_longest_run        = 63;
-constexpr uint8_t k_run_marker     = 0xC0;
+using pcx_encoding::k_longest_run;
+using pcx_encoding::k_run_marker;
 constexpr uint8_t k_palette_marker = 0x0C;
 
 void put16(std::vector<uint8_t>& out, size_t offset, int value) {
@@ -290,9 +289,9 @@ std::optional<Picture> decode_pcx(std::span<const uint8_t> bytes) {
     return picture;
 }
 
-std::vector<uint8_t> encode_pcx(std::span<const uint8_t> pixels, int width, int height,
-                                size_t stride, const Rgb666Palette& palette,
-                                const PcxRunScan& on_run) {
+namespace pcx_encoding {
+
+std::vector<uint8_t> header(int width, int height) {
     std::vector<uint8_t> out(k_header_bytes, 0);
     out[0] = 0x0A; // ZSoft
     out[1] = 5;    // version 3.0: a 256-colour palette follows the image
@@ -311,47 +310,18 @@ std::vector<uint8_t> encode_pcx(std::span<const uint8_t> pixels, int width, int 
     }
     out[65] = 1; // planes
     put16(out, 66, width);
+    return out;
+}
 
-    // At most two bytes for every pixel, then the palette trailer.
-    out.reserve(out.size() +
-                2 * static_cast<size_t>(std::max(width, 0)) *
-                    static_cast<size_t>(std::max(height, 0)) +
-                1 + 768);
-
-    // A run never goes past the end of its row.
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = pixels.data() + static_cast<size_t>(y) * stride;
-        int x              = 0;
-        while (x < width) {
-            if (on_run) {
-                on_run(true);
-            }
-            const uint8_t colour = row[x];
-            int count            = 1;
-            ++x;
-            while (x < width && count < k_longest_run && row[x] == colour) {
-                ++count;
-                ++x;
-            }
-            if (on_run) {
-                on_run(false);
-            }
-            // A single byte with both top bits set would read as a run, so
-            // such colours are always written as runs.
-            if (count > 1 || colour >= k_run_marker) {
-                out.push_back(static_cast<uint8_t>(k_run_marker + count));
-            }
-            out.push_back(colour);
-        }
-    }
-
+void append_palette(std::vector<uint8_t>& out, const Rgb666Palette& palette) {
     out.push_back(k_palette_marker);
     for (const Rgb666& entry : palette) {
         out.push_back(static_cast<uint8_t>(entry.r << 2));
         out.push_back(static_cast<uint8_t>(entry.g << 2));
         out.push_back(static_cast<uint8_t>(entry.b << 2));
     }
-    return out;
 }
+
+} // namespace pcx_encoding
 
 } // namespace tessery

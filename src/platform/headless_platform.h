@@ -69,7 +69,7 @@ class HeadlessPlatform : public Platform {
     void port_out(uint16_t port, uint8_t value) override {
         speaker_.out(port, value);
         if (keep_port_writes_) {
-            port_writes_.push_back({port, value});
+            keep_port_write(port, value);
         }
     }
     uint8_t port_in(uint16_t port) override { return speaker_.in(port); }
@@ -98,6 +98,11 @@ class HeadlessPlatform : public Platform {
     Speaker speaker_;
     int retrace_waits_          = 0;
     uint32_t ticks_per_retrace_ = 0;
+    // Out of the way of port_out, which a capture calls a million times.
+    [[gnu::noinline]] void keep_port_write(uint16_t port, uint8_t value) {
+        port_writes_.push_back({port, value});
+    }
+
     std::vector<PortWrite> port_writes_;
     bool keep_port_writes_ = true;
     std::string messages_;

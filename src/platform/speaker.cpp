@@ -2,7 +2,7 @@
 
 namespace tessery {
 
-void Speaker::out(uint16_t port, uint8_t value) {
+void Speaker::timer_out(uint16_t port, uint8_t value) {
     switch (port) {
         case 0x43:
             // Control word: bits 6-7 select the channel, bits 4-5 the access
@@ -25,9 +25,6 @@ void Speaker::out(uint16_t port, uint8_t value) {
                 divisor_       = static_cast<uint16_t>(latch_ | value << 8);
                 low_byte_next_ = true;
             }
-            break;
-        case 0x61:
-            port61_ = value;
             break;
         default:
             break;

@@ -14,8 +14,15 @@ class Speaker {
     static constexpr double k_timer_hz = 1193182.0;
 
     // Port writes of the timer (0x42, 0x43) and the gate (0x61); other ports
-    // are ignored here.
-    void out(uint16_t port, uint8_t value);
+    // are ignored here. The gate is taken here, since a capture writes it
+    // twice for every run.
+    void out(uint16_t port, uint8_t value) {
+        if (port == 0x61) {
+            port61_ = value;
+        } else {
+            timer_out(port, value);
+        }
+    }
     uint8_t in(uint16_t port) const;
 
     bool sounding() const { return (port61_ & 3) == 3 && divisor() != 0; }
@@ -23,6 +30,8 @@ class Speaker {
     double frequency_hz() const { return k_timer_hz / divisor(); }
 
   private:
+    void timer_out(uint16_t port, uint8_t value);
+
     uint8_t port61_      = 0;
     uint16_t divisor_    = 0;
     uint16_t latch_      = 0;
