@@ -66,25 +66,14 @@ void SdlSound::close() {
     }
 }
 
-void SdlSound::update(const Speaker& speaker) {
-    divisor_.store(speaker.divisor(), std::memory_order_relaxed);
-    const bool on = speaker.sounding();
-    if (on) {
-        heard_ = true;
-        if (available_ && device_ == 0) {
-            // A device that cannot be had again leaves the speaker silent
-            // from here on, as one missing at the start would.
-            QuietStandardError quiet;
-            if (!open_device()) {
-                SDL_QuitSubSystem(SDL_INIT_AUDIO);
-                available_ = false;
-            }
-        }
+void SdlSound::reopen_device() {
+    // A device that cannot be had again leaves the speaker silent from here
+    // on, as one missing at the start would.
+    QuietStandardError quiet;
+    if (!open_device()) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        available_ = false;
     }
-    if (on && !sounding_.load(std::memory_order_relaxed)) {
-        switched_on_.store(true, std::memory_order_relaxed);
-    }
-    sounding_.store(on, std::memory_order_relaxed);
 }
 
 void SdlSound::rest(double now_seconds) {

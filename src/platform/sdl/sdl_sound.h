@@ -29,8 +29,22 @@ class SdlSound {
     ~SdlSound() { close(); }
 
     // Called after every port write, with the speaker as it is now. It reads
-    // no clock: the speaker may be switched a million times a second.
-    void update(const Speaker& speaker);
+    // no clock and, but for opening the device again, takes its steps here:
+    // the speaker may be switched a million times a second.
+    void update(const Speaker& speaker) {
+        divisor_.store(speaker.divisor(), std::memory_order_relaxed);
+        const bool on = speaker.sounding();
+        if (on) {
+            heard_ = true;
+            if (available_ && device_ == 0) {
+                reopen_device();
+            }
+            if (!sounding_.load(std::memory_order_relaxed)) {
+                switched_on_.store(true, std::memory_order_relaxed);
+            }
+        }
+        sounding_.store(on, std::memory_order_relaxed);
+    }
 
     // Called while the editor waits, with the seconds since the program
     // started: closes the device after enough silence. A sound since the
@@ -41,6 +55,8 @@ class SdlSound {
     static void SDLCALL fill(void* self, Uint8* stream, int length_bytes);
 
     bool open_device();
+    // The device closed for silence, opened again as the speaker sounds.
+    void reopen_device();
 
     SDL_AudioDeviceID device_ = 0;
     // Opened once at the start, the device may since be closed for silence.
