@@ -12,9 +12,9 @@
 #include "formats/picture.h"
 #include "model/rgb666.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <optional>
 #include <span>
 #include <vector>
