@@ -5,6 +5,7 @@
 #include "formats/archive_file.h"
 #include "formats/palette_file.h"
 #include "import/picture.h"
+#include "model/byte_map.h"
 #include "screen/interface_colours.h"
 
 #include <cstdio>
@@ -32,17 +33,9 @@ struct Refusal {
     std::string name;
 };
 
-void map_in_place(std::span<uint8_t> pixels, const std::array<uint8_t, 256>& map) {
-    for (uint8_t& p : pixels) {
-        p = map[p];
-    }
-}
-
-std::vector<uint8_t> mapped(std::span<const uint8_t> pixels, const std::array<uint8_t, 256>& map) {
+std::vector<uint8_t> mapped(std::span<const uint8_t> pixels, ByteMap& map) {
     std::vector<uint8_t> out(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        out[i] = map[pixels[i]];
-    }
+    map.apply(pixels, out.data());
     return out;
 }
 
@@ -71,7 +64,7 @@ std::optional<std::vector<uint8_t>> old_file(const Editor& ed, const std::string
 // colours, written as a save writes it. The pool keeps the old colours
 // until every file is in place.
 std::optional<PreparedReplacement> prepare_current_archive(Editor& ed, const std::string& name,
-                                                           const std::array<uint8_t, 256>& map) {
+                                                           ByteMap& map) {
     const std::vector<uint8_t> pixels =
         mapped(std::span<const uint8_t>(ed.pool.start(), ed.pool.used), map);
     return prepare_archive(ed, name,
@@ -80,7 +73,7 @@ std::optional<PreparedReplacement> prepare_current_archive(Editor& ed, const std
 
 // Every file of the art set converted and written to its replacement; the
 // first that could not be, when one could not.
-std::optional<Refusal> prepare_all(Editor& ed, const std::array<uint8_t, 256>& map,
+std::optional<Refusal> prepare_all(Editor& ed, ByteMap& map,
                                    const PaletteFile& new_palette, std::vector<Converted>& out) {
     std::optional<Refusal> refusal;
     const ArchiveTable& at = ed.archives;
@@ -107,7 +100,7 @@ std::optional<Refusal> prepare_all(Editor& ed, const std::array<uint8_t, 256>& m
             }
             // The pixel area holds the pixels of the tiles that have any;
             // the header, the tables and what follows stay as they are.
-            map_in_place(parsed.file.pixels, map);
+            map.apply_in_place(parsed.file.pixels);
             replacement = prepare_archive(ed, name, contents_of(parsed.file));
         }
         if (!replacement) {
@@ -185,8 +178,9 @@ PaletteAdoption adopt_picture_palette(Editor& ed) {
     // of the old palette to the nearest of the new.
     const std::array<uint8_t, 768> old_palette = ed.palette.rgb;
     const std::array<uint8_t, 768> new_palette = ed.import.picture_palette;
-    std::array<uint8_t, 256> map{};
-    compute_colour_map(new_palette.data(), old_palette.data(), map.data());
+    std::array<uint8_t, 256> table{};
+    compute_colour_map(new_palette.data(), old_palette.data(), table.data());
+    ByteMap map(table);
     const std::array<uint8_t, 8192> shade_table = compute_shade_table(new_palette);
 
     PaletteFile file;
@@ -210,12 +204,8 @@ PaletteAdoption adopt_picture_palette(Editor& ed) {
     ed.palette.shade_table      = shade_table;
     ed.import.picture_palette   = new_palette;
     ed.archives.tile_count_word = compute_tile_count_word(ed);
-    for (size_t i = 0; i < ed.pool.used; ++i) {
-        ed.pool.start()[i] = map[ed.pool.start()[i]];
-    }
-    for (uint8_t& p : ed.edit.pixels) {
-        p = map[p];
-    }
+    map.apply_in_place({ed.pool.start(), ed.pool.used});
+    map.apply_in_place(ed.edit.pixels);
     ed.edit.state = EditState::edited;
     choose_interface_colours(ed);
     clear_transparent_table(ed);
