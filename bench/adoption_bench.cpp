@@ -31,16 +31,11 @@ void bm_palette_adoption(benchmark::State& state) {
     HeadlessPlatform platform;
     auto ed = std::make_unique<Editor>(platform, dir);
 
-    bench::write_largest_tile_archives(dir);
-    Editor& e   = *ed;
-    e.base_name = "tiles000.art";
-    if (!size_tile_pool(e)) {
+    Editor& e = *ed;
+    if (!bench::open_largest_tile_archives(e, dir)) {
         state.SkipWithError("no tile pool");
         return;
     }
-    clear_tile_tables(e);
-    scan_archives(e);
-    load_archive_of_tile(e, 0);
 
     // Two palettes taken in turn, each the other's colours shifted by one
     // entry, so that every adoption maps every pixel anew.

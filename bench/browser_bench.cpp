@@ -37,16 +37,11 @@ void bm_browser_grid_zoom_2(benchmark::State& state) {
     bench::describe(state, "browser grid, zoom 2, 240 tiles of 1024 by 512", "one frame at 70 Hz",
                     1);
     Scratch s;
-    bench::write_largest_tile_archives(s.dir.path());
-    Editor& ed   = *s.ed;
-    ed.base_name = "tiles000.art";
-    if (!size_tile_pool(ed)) {
+    Editor& ed = *s.ed;
+    if (!bench::open_largest_tile_archives(ed, s.dir.path())) {
         state.SkipWithError("no tile pool");
         return;
     }
-    clear_tile_tables(ed);
-    scan_archives(ed);
-    load_archive_of_tile(ed, 0);
     browser_screen_setup(ed);
     ed.browser.zoom = 2;
     draw_browser_grid(ed, 0);

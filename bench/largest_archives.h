@@ -5,7 +5,9 @@
 // at once, so that whatever goes through every tile reads every archive.
 // Each archive's pixels are a pattern of their own.
 
+#include "archive/tile_archive.h"
 #include "formats/archive_file.h"
+#include "screen/editor.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +48,21 @@ inline void write_largest_tile_archives(const std::string& dir) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
+}
+
+// The archives written to `dir`, the editor's home, and opened there as at
+// start-up, with the first archive in the pool; false when the pool cannot
+// be had.
+inline bool open_largest_tile_archives(tessery::Editor& ed, const std::string& dir) {
+    write_largest_tile_archives(dir);
+    ed.base_name = "tiles000.art";
+    if (!tessery::size_tile_pool(ed)) {
+        return false;
+    }
+    tessery::clear_tile_tables(ed);
+    tessery::scan_archives(ed);
+    tessery::load_archive_of_tile(ed, 0);
+    return true;
 }
 
 } // namespace bench
