@@ -1,5 +1,6 @@
 #include "edit/region.h"
 
+#include "formats/nearest_colour.h"
 #include "platform/keys.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
@@ -96,20 +97,14 @@ struct PaletteByGreen {
     std::array<int, 257> green_start{};
 
     explicit PaletteByGreen(const std::array<uint8_t, 768>& rgb) {
-        for (int k = 0; k < 256; ++k) {
-            ++green_start[rgb[3 * k + 1] + 1];
-        }
-        for (int g = 0; g < 256; ++g) {
-            green_start[g + 1] += green_start[g];
-        }
-        std::array<int, 256> filled{};
-        for (int k = 0; k < 256; ++k) {
-            const int g  = rgb[3 * k + 1];
-            const int at = green_start[g] + filled[g]++;
-            red[at]      = 30 * rgb[3 * k];
-            green[at]    = 59 * g;
-            blue[at]     = 11 * rgb[3 * k + 2];
-            index[at]    = static_cast<uint8_t>(k);
+        const GreenOrder order(rgb.data());
+        green_start = order.start;
+        index       = order.entries;
+        for (size_t at = 0; at < 256; ++at) {
+            const int k = index[at];
+            red[at]     = 30 * rgb[3 * k];
+            green[at]   = 59 * rgb[3 * k + 1];
+            blue[at]    = 11 * rgb[3 * k + 2];
         }
     }
 };

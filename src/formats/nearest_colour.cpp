@@ -37,21 +37,25 @@ int32_t smallest(__m128i keys) {
 
 } // namespace
 
-NearestColour::NearestColour(const uint8_t* palette768) : palette_(palette768) {
+GreenOrder::GreenOrder(const uint8_t* palette768) {
     for (int k = 0; k < 256; ++k) {
-        ++start_[palette768[3 * k + 1] + 1];
+        ++start[palette768[3 * k + 1] + 1];
     }
     for (int g = 0; g < 256; ++g) {
-        start_[g + 1] += start_[g];
+        start[g + 1] += start[g];
     }
     std::array<int, 256> filled{};
     for (int k = 0; k < 256; ++k) {
-        const int g                       = palette768[3 * k + 1];
-        entries_[start_[g] + filled[g]++] = static_cast<uint8_t>(k);
+        const int g                     = palette768[3 * k + 1];
+        entries[start[g] + filled[g]++] = static_cast<uint8_t>(k);
     }
+}
+
+NearestColour::NearestColour(const uint8_t* palette768)
+    : palette_(palette768), order_(palette768) {
     six_bit_ = std::all_of(palette768, palette768 + 768, [](uint8_t v) { return v <= 63; });
     for (int i = 0; i < 256; ++i) {
-        const int k   = entries_[static_cast<size_t>(i)];
+        const int k   = order_.entries[static_cast<size_t>(i)];
         red_green_[i] = palette768[3 * k] | palette768[3 * k + 1] << 16;
         blue_[i]      = palette768[3 * k + 2];
         index_[i]     = k;
@@ -60,7 +64,7 @@ NearestColour::NearestColour(const uint8_t* palette768) : palette_(palette768) {
 }
 
 int NearestColour::first_at_least(int32_t g) const {
-    return start_[static_cast<size_t>(std::clamp(g, 0, 256))];
+    return order_.start[static_cast<size_t>(std::clamp(g, 0, 256))];
 }
 
 int NearestColour::nearest(int32_t r, int32_t g, int32_t b, int32_t limit) const {
@@ -95,9 +99,9 @@ int NearestColour::nearest_one_by_one(int32_t r, int32_t g, int32_t b, int32_t l
         return true;
     };
     const int middle = first_at_least(g);
-    for (int i = middle; i < 256 && try_entry(entries_[static_cast<size_t>(i)]); ++i) {
+    for (int i = middle; i < 256 && try_entry(order_.entries[static_cast<size_t>(i)]); ++i) {
     }
-    for (int i = middle - 1; i >= 0 && try_entry(entries_[static_cast<size_t>(i)]); --i) {
+    for (int i = middle - 1; i >= 0 && try_entry(order_.entries[static_cast<size_t>(i)]); --i) {
     }
     return best_index;
 }

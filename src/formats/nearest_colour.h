@@ -22,6 +22,19 @@
 
 namespace tessery {
 
+// A palette's entries in order of their green component, those of one green
+// in index order, and where each green begins: the order in which both the
+// nearest-colour search and the blended paste's search go outwards from a
+// colour's green.
+struct GreenOrder {
+    // palette768: 256 entries of red, green, blue.
+    explicit GreenOrder(const uint8_t* palette768);
+
+    std::array<uint8_t, 256> entries{};
+    // start[g]: the first position whose entry's green is at least g.
+    std::array<int, 257> start{};
+};
+
 class NearestColour {
   public:
     // palette768: 256 entries of red, green, blue.
@@ -39,12 +52,10 @@ class NearestColour {
 
     const uint8_t* palette_;
     bool six_bit_ = false;
-    // start_[g]: the first entry in green order whose green is at least g.
-    std::array<int, 257> start_{};
-    // The entries in green order, those of one green in index order; for the
-    // four at once, red and green as the two 16-bit halves of a lane, blue
-    // alone in the low half, the index, and the green.
-    std::array<uint8_t, 256> entries_{};
+    GreenOrder order_;
+    // The entries in green order, for the four at once: red and green as
+    // the two 16-bit halves of a lane, blue alone in the low half, the
+    // index, and the green.
     alignas(16) std::array<int32_t, 256> red_green_{};
     alignas(16) std::array<int32_t, 256> blue_{};
     alignas(16) std::array<int32_t, 256> index_{};
