@@ -1,6 +1,7 @@
 // The tile browser's grid at zoom 2, 240 thumbnails of the largest tiles
 // (1024 by 512, eight archives of 30 of them, so that drawing the grid
-// reads every archive), against the frame it is to be drawn in; and the
+// passes through seven archives, reading their thumbnails' columns, and
+// reads the eighth whole), against the frame it is to be drawn in; and the
 // renumbering of a map of 64 blocks at exit against reading and replacing
 // the same bytes.
 

@@ -1,6 +1,8 @@
 // Several archive files read together: the start-up scan over tiles000.art,
-// tiles001.art, ..., then moves between their tiles with the goto prompt and
-// PgUp and PgDn, tiles stored on the way, and the quit's save. Neighbouring
+// tiles001.art, ..., then moves between their tiles with the goto prompt,
+// PgUp and PgDn and the tile browser (whose grid reads the archives it
+// passes through only as far as their thumbnails need), tiles stored on the
+// way, and the quit's save. Neighbouring
 // ranges, gaps, ranges that overlap or disagree, directories and links among
 // the names, archives appended after the last one.
 //
@@ -19,6 +21,7 @@
 #include "app/navigation.h"
 #include "app/startup.h"
 #include "archive/tile_archive.h"
+#include "browser/tile_browser.h"
 #include "edit/size_commands.h"
 #include "formats/archive_file.h"
 #include "platform/headless_platform.h"
@@ -148,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int move = 0; move < k_max_moves && !in.done(); ++move) {
                 const uint8_t operation = in.u8();
                 const int tile          = in.u16() % k_tile_count;
-                switch (operation % 4) {
+                switch (operation % 5) {
                     case 0:
                         for (int i = 0; i < 4; ++i) {
                             platform.push_key(key::k_backspace);
@@ -171,6 +174,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         break;
                     case 3:
                         make_tile_32(*ed);
+                        break;
+                    case 4:
+                        ed->browser.zoom = tile % 3;
+                        answer_for_store(platform, *ed);
+                        for (int page = 0; page < (tile >> 2) % 8; ++page) {
+                            platform.push_keys({0, key::k_pgdn});
+                        }
+                        platform.push_key((tile & 0x20) != 0 ? key::k_enter : key::k_esc);
+                        open_tile_browser(*ed);
                         break;
                 }
                 current.insert(ed->archives.current);

@@ -81,8 +81,9 @@ def archives():
 def archive_set(names, moves):
     """Input of the several-archives harness: the names tiles000.art on,
     each ("file", bytes), ("nothing",), ("directory",) or ("link",) to the
-    one before; then moves ("goto", tile), ("next",), ("previous",) or
-    ("tile32",)."""
+    one before; then moves ("goto", tile), ("next",), ("previous",),
+    ("tile32",) or ("browse", zoom, pages, enter): the browser opened at that
+    zoom, that many pages down, left with Enter or Esc."""
     kinds = {"file": 0, "nothing": 1, "directory": 2, "link": 3}
     out = bytearray([len(names)])
     for name in names:
@@ -90,10 +91,18 @@ def archive_set(names, moves):
         if name[0] == "file":
             assert len(name[1]) < 65536
             out += struct.pack("<H", len(name[1])) + name[1]
-    operations = {"goto": 0, "next": 1, "previous": 2, "tile32": 3}
+    operations = {"goto": 0, "next": 1, "previous": 2, "tile32": 3, "browse": 4}
     for move in moves:
         out.append(operations[move[0]])
-        out += struct.pack("<H", move[1] if len(move) > 1 else 0)
+        if move[0] == "browse":
+            _, zoom, pages, enter = move
+            # The smallest number with that zoom (the number mod 3), pages
+            # (bits 2 to 4) and Enter (bit 5).
+            value = next(v for v in range(64) if v % 3 == zoom and (v >> 2) % 8 == pages
+                         and bool(v & 0x20) == enter)
+            out += struct.pack("<H", value)
+        else:
+            out += struct.pack("<H", move[1] if len(move) > 1 else 0)
     return out
 
 
@@ -133,6 +142,17 @@ def archive_sets():
     write("archives", "beyond_the_pool",
           archive_set([("file", zero), ("file", bytes(huge))],
                       [("tile32",), ("goto", 5), ("next",), ("goto", 2)]))
+    # The browser's grid from tile 20 on at zoom 2 passes through the end of
+    # archive 0 (tiles 20 and 21 of its 22), reading only those two tiles,
+    # whole or, where the file was cut short, as far as it goes.
+    ending = archive(0, [tile(60, 50, i) for i in range(20)] + [tile(10, 10, 20), tile(10, 10, 21)])
+    after = archive(22, [empty] * 23 + [tile(7, 5, 45)] + [empty] * 255)
+    browse = [("goto", 45), ("tile32",), ("browse", 2, 0, False), ("browse", 2, 0, True),
+              ("browse", 1, 1, True), ("goto", 21), ("browse", 0, 0, False)]
+    write("archives", "browsed",
+          archive_set([("file", ending), ("file", after)], browse))
+    write("archives", "browsed_cut_short",
+          archive_set([("file", ending[:-150]), ("file", after)], browse))
     # Appended archives, and one jump to the last tile.
     write("archives", "appended",
           archive_set([("file", zero)],

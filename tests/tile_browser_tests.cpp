@@ -6,6 +6,7 @@
 
 #include "archive/map_renumbering.h"
 #include "archive/tile_archive.h"
+#include "archive_builder.h"
 #include "browser/browser_geometry.h"
 #include "browser/tile_browser.h"
 #include "browser/tile_moves.h"
@@ -23,7 +24,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -911,6 +914,226 @@ TEST(BrowserScenario, TheGridAtEachZoom) {
             EXPECT_EQ(shot.at(100, line), 0);
         }
     }
+}
+
+} // namespace
+
+// ------------------------------------------------------------ large tiles
+
+namespace {
+
+// Archives of the largest tiles, which the grid reads only as far as their
+// thumbnails need when it passes through them: archive 0 holds tiles 0 to 3
+// of 1024 by 512; archive 1 tiles 4 to 7, two of 1024 by 512, one of 16 by
+// 8 and an empty one; archive 2 tiles 8 to 299, with 8 and `large_in_last`
+// more of 1024 by 512 and tile 239 (the last cell of the first page at zoom
+// 2) of 300 by 200.
+struct LargeTileArchives {
+    test::TempDir dir;
+    HeadlessPlatform platform;
+    std::unique_ptr<Editor> editor;
+    std::vector<std::vector<uint8_t>> files;
+
+    explicit LargeTileArchives(int large_in_last = 0, size_t largest_block = SIZE_MAX) {
+        auto tile = [](int t, int w, int h) {
+            test::ArchiveTile a{w, h, 0, {}};
+            for (int u = 0; u < w; ++u) {
+                for (int v = 0; v < h; ++v) {
+                    a.columns.push_back(colour_of(t, u, v));
+                }
+            }
+            return a;
+        };
+        std::map<int, test::ArchiveTile> last = {{8, tile(8, 1024, 512)},
+                                                 {239, tile(239, 300, 200)}};
+        for (int i = 1; i <= large_in_last; ++i) {
+            last[8 + i] = tile(8 + i, 1024, 512);
+        }
+        files = {
+            test::archive_bytes(0, 3, 1,
+                                {{0, tile(0, 1024, 512)},
+                                 {1, tile(1, 1024, 512)},
+                                 {2, tile(2, 1024, 512)},
+                                 {3, tile(3, 1024, 512)}}),
+            test::archive_bytes(
+                4, 7, 1, {{4, tile(4, 1024, 512)}, {5, tile(5, 1024, 512)}, {6, tile(6, 16, 8)}}),
+            test::archive_bytes(8, 299, 1, last),
+        };
+        for (size_t a = 0; a < files.size(); ++a) {
+            write(static_cast<int>(a));
+        }
+        platform.set_largest_block(largest_block);
+        editor = std::make_unique<Editor>(platform, dir.str());
+        graphics_setup(ed());
+        EXPECT_TRUE(size_tile_pool(ed()));
+        clear_tile_tables(ed());
+        scan_archives(ed());
+        load_archive_of_tile(ed(), 0);
+        browser_screen_setup(ed());
+    }
+
+    Editor& ed() { return *editor; }
+    void write(int a) const {
+        test::write_file(dir / ("tiles00" + std::to_string(a) + ".art"), files[a]);
+    }
+
+    // The pixel area of archive a's file.
+    std::vector<uint8_t> pixel_area(int a) const {
+        const StoredArchive stored(files[a]);
+        std::vector<uint8_t> pixels;
+        for (const auto& p : stored.pixels) {
+            pixels.insert(pixels.end(), p.begin(), p.end());
+        }
+        return pixels;
+    }
+
+    uint8_t shown(int x, int line) const {
+        const int p = x + 512 * line;
+        return editor->vga.plane(p & 3)[p >> 2];
+    }
+
+    // Whether cell `cell` of the grid from `top` at the editor's zoom shows
+    // tile top + cell of archive a as `stored` holds it, inside the lines
+    // and columns an archive boundary may cross.
+    ::testing::AssertionResult cell_shows(int top, int cell, const StoredArchive& stored) {
+        const GridLayout g = grid_layout(ed().browser.zoom);
+        const int t        = top + cell;
+        const int x        = (cell % g.columns) * g.cell_width;
+        const int y        = (cell / g.columns) * g.cell_height;
+        for (int u = 0; u < g.cell_width - 2; ++u) {
+            for (int line = 0; line < g.cell_height - 2; ++line) {
+                const uint8_t wanted = stored.thumbnail_pixel(t, u, line, g.cell_width);
+                if (shown(x + u, y + line) != wanted) {
+                    return ::testing::AssertionFailure()
+                           << "tile " << t << " at (" << u << ", line " << line << ") shows "
+                           << int(shown(x + u, y + line)) << ", not " << int(wanted);
+                }
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// The bytes this process has had from read calls so far.
+uint64_t bytes_read_so_far() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+TEST(BrowserLargeTiles, TheGridShowsEveryThumbnailAndEndsWithItsLastArchiveWhole) {
+    struct Case {
+        int zoom, top;
+    };
+    // At zoom 2 the columns of a tile of 1024 by 512 are read one by one; at
+    // zoom 0 each of its two tiles on the page is read whole.
+    for (const Case c : {Case{2, 0}, Case{0, 2}, Case{1, 0}}) {
+        SCOPED_TRACE("zoom " + std::to_string(c.zoom));
+        LargeTileArchives art;
+        Editor& ed            = art.ed();
+        ed.browser.zoom       = c.zoom;
+        const uint64_t before = bytes_read_so_far();
+        draw_browser_grid(ed, c.top);
+        const uint64_t read = bytes_read_so_far() - before;
+
+        const GridLayout g                      = grid_layout(c.zoom);
+        const std::vector<StoredArchive> stored = {
+            StoredArchive(art.files[0]), StoredArchive(art.files[1]), StoredArchive(art.files[2])};
+        for (int cell = 0; cell < g.per_screen; ++cell) {
+            const int t = c.top + cell;
+            ASSERT_TRUE(art.cell_shows(c.top, cell, stored[t < 4 ? 0 : t < 8 ? 1 : 2]));
+        }
+        // The pool holds the archive of the last cell, as read from its file.
+        EXPECT_EQ(ed.archives.current, 2);
+        ASSERT_EQ(ed.pool.used, art.pixel_area(2).size());
+        EXPECT_TRUE(
+            std::equal(ed.pool.start(), ed.pool.start() + ed.pool.used, art.pixel_area(2).begin()));
+        EXPECT_EQ(ed.tiles.width[239], 300);
+        EXPECT_EQ(ed.tiles.pixel_position[239], 1024u * 512);
+        EXPECT_FALSE(ed.archives.damaged[0] || ed.archives.damaged[1] || ed.archives.damaged[2]);
+        if (c.zoom == 2) {
+            // Of archives 0 and 1 only a thirty-second of each large tile.
+            EXPECT_LT(read, art.files[2].size() + art.files[0].size() / 4);
+        }
+    }
+}
+
+TEST(BrowserLargeTiles, APixelAreaCutShortShowsTransparentPastItsEnd) {
+    // Archive 1's file ends 100 columns and 37 pixels into tile 5: its
+    // columns from there on, and all of tile 6, are transparent, as a load
+    // makes them; the archive is damaged and never written over.
+    LargeTileArchives art;
+    const size_t tables = 16 + 8 * 4;
+    const size_t cut    = tables + 1024 * 512 + 100 * 512 + 37;
+    std::vector<uint8_t> damaged(art.files[1].begin(), art.files[1].begin() + cut);
+    test::write_file(art.dir / "tiles001.art", damaged);
+    Editor& ed      = art.ed();
+    ed.browser.zoom = 2;
+    draw_browser_grid(ed, 0);
+
+    StoredArchive shown(art.files[1]);
+    for (size_t i = 0; i < shown.pixels[1].size(); ++i) {
+        if (tables + 1024 * 512 + i >= cut) {
+            shown.pixels[1][i] = k_transparent;
+        }
+    }
+    std::fill(shown.pixels[2].begin(), shown.pixels[2].end(), k_transparent);
+    for (int cell = 4; cell < 8; ++cell) {
+        EXPECT_TRUE(art.cell_shows(0, cell, shown));
+    }
+    EXPECT_TRUE(ed.archives.damaged[1]);
+    EXPECT_FALSE(ed.archives.damaged[2]);
+    EXPECT_EQ(ed.archives.current, 2);
+}
+
+TEST(BrowserLargeTiles, AnArchiveTheGridCannotLeaveIsReadWhole) {
+    // A pool of 2.5 MB and the tile memory: archive 2, with six tiles of
+    // 1024 by 512 (3 MB), does not fit, so the grid stays in archive 1,
+    // whose pixel area is then read into the pool; no tile after 7 shows.
+    LargeTileArchives art(5, 3 * 1048576);
+    Editor& ed      = art.ed();
+    ed.browser.zoom = 2;
+    draw_browser_grid(ed, 0);
+    EXPECT_EQ(ed.archives.current, 1);
+    EXPECT_EQ(ed.archives.refusal, "tiles002.art does not fit");
+    ASSERT_EQ(ed.pool.used, art.pixel_area(1).size());
+    EXPECT_TRUE(
+        std::equal(ed.pool.start(), ed.pool.start() + ed.pool.used, art.pixel_area(1).begin()));
+    const StoredArchive stored(art.files[1]);
+    for (int cell = 4; cell < 8; ++cell) {
+        EXPECT_TRUE(art.cell_shows(0, cell, stored));
+    }
+    for (int line = 0; line < 30; ++line) {
+        EXPECT_EQ(art.shown(8 * 16 + 5, line), 0);
+    }
+}
+
+TEST(BrowserLargeTiles, AFileCutShortAfterTheGridPassedIntoItIsDamaged) {
+    // A passage leaves archive 1's pixel area in its file, which is cut
+    // before the passage finishes and reads it. What the end no longer holds
+    // is transparent and the archive is damaged, so that no save writes over
+    // it.
+    LargeTileArchives art;
+    Editor& ed      = art.ed();
+    ed.browser.zoom = 2;
+    ArchivePassage passage(ed, [](int) { return true; });
+    ASSERT_EQ(passage.load_archive_of_tile(4), 0);
+    ASSERT_FALSE(ed.archives.damaged[1]);
+    const size_t cut = 16 + 8 * 4 + 1000;
+    test::write_file(art.dir / "tiles001.art",
+                     std::vector<uint8_t>(art.files[1].begin(), art.files[1].begin() + cut));
+    passage.finish();
+    EXPECT_TRUE(ed.archives.damaged[1]);
+    const std::vector<uint8_t> area = art.pixel_area(1);
+    EXPECT_TRUE(std::equal(ed.pool.start(), ed.pool.start() + 1000, area.begin()));
+    EXPECT_TRUE(std::all_of(ed.pool.start() + 1000, ed.pool.start() + ed.pool.used,
+                            [](uint8_t b) { return b == k_transparent; }));
 }
 
 } // namespace

@@ -17,6 +17,28 @@ size_t tile_bytes(const Editor& ed, int tile) {
     return tile_pixel_bytes(ed.tiles.width[tile], ed.tiles.height[tile]);
 }
 
+// What the loads below do with a passage.
+struct PassageAccess {
+    static bool leaves_in_file(ArchivePassage* passage, int index) {
+        return passage != nullptr && passage->leave_in_file_ && passage->leave_in_file_(index);
+    }
+    // The current archive's pixel area stays in this file, from `offset`
+    // on, of which the file held `held` bytes.
+    static void hold(ArchivePassage& passage, std::unique_ptr<DosFile> file, int64_t offset,
+                     size_t held) {
+        passage.file_         = std::move(file);
+        passage.held_archive_ = passage.ed_.archives.current;
+        passage.pixel_offset_ = offset;
+        passage.pixels_held_  = held;
+    }
+    // Another archive becomes current.
+    static void release(ArchivePassage* passage) {
+        if (passage != nullptr) {
+            passage->file_.reset();
+        }
+    }
+};
+
 namespace {
 
 // Tiles are stored column by column and the edit buffer holds rows of 1024
@@ -125,9 +147,10 @@ std::optional<FileTables> read_file_tables(Editor& ed, int index, DosFile& file)
     throw ProgramExit{1};
 }
 
-// Reads an archive file into the tables and the pool. The archive is the
-// current one already.
-int read_archive(Editor& ed, int index) {
+// Reads an archive file into the tables and the pool, or into the tables
+// only when the passage leaves its pixel area in the file. The archive is
+// the current one already.
+int read_archive(Editor& ed, int index, ArchivePassage* passage) {
     const int first = ed.archives.first[index];
     const int last  = ed.archives.last[index];
     auto file       = ed.fs.open(archive_file_name(ed, index), OpenMode::read);
@@ -179,10 +202,22 @@ int read_archive(Editor& ed, int index) {
     pool_takes_archive(ed.pool, pixel_bytes);
     ed.pool.used = pixel_bytes;
 
-    const size_t read = file->read(ed.pool.start(), ed.pool.used);
     // A short pixel area: what is there is shown, the rest is transparent,
-    // and the file is never written over.
-    std::fill(ed.pool.start() + read, ed.pool.start() + ed.pool.used, k_transparent);
+    // and the file is never written over. One left in the file is looked at
+    // only for its length: the file is where its reading would have left it.
+    const int64_t pixel_offset = file->tell();
+    const bool left_in_file    = PassageAccess::leaves_in_file(passage, index);
+    size_t read                = 0;
+    if (left_in_file) {
+        const int64_t size = file->size();
+        read               = size > pixel_offset
+                                 ? std::min(static_cast<size_t>(size - pixel_offset), ed.pool.used)
+                                 : 0;
+        file->seek(pixel_offset + static_cast<int64_t>(read), SeekFrom::start);
+    } else {
+        read = file->read(ed.pool.start(), ed.pool.used);
+        std::fill(ed.pool.start() + read, ed.pool.start() + ed.pool.used, k_transparent);
+    }
     bool damaged = tables.damage.any() || read < ed.pool.used;
 
     // Bytes after the pixel area are the file's too: the save puts them back
@@ -202,6 +237,9 @@ int read_archive(Editor& ed, int index) {
     if (damaged) {
         ed.archives.trailing.clear();
         mark_damaged(ed, index);
+    }
+    if (left_in_file) {
+        PassageAccess::hold(*passage, std::move(file), pixel_offset, read);
     }
     return 0;
 }
@@ -351,7 +389,9 @@ bool tile_in_current_archive(const Editor& ed, int tile) {
            tile < k_tile_count;
 }
 
-int load_archive_of_tile(Editor& ed, int tile) {
+namespace {
+
+int load_archive(Editor& ed, int tile, ArchivePassage* passage) {
     ArchiveTable& at = ed.archives;
     if (at.count == 0) {
         at.first[0]        = 0;
@@ -411,7 +451,8 @@ int load_archive_of_tile(Editor& ed, int tile) {
     // The flag speaks of the archive in the pool; the one loaded now has no
     // changes yet.
     ed.archive_changed = false;
-    at.current         = index;
+    PassageAccess::release(passage);
+    at.current = index;
 
     if (tile > at.last[index]) {
         int n       = at.count;
@@ -428,7 +469,105 @@ int load_archive_of_tile(Editor& ed, int tile) {
         keep_existing_file(ed, n);
         return 0;
     }
-    return read_archive(ed, index);
+    return read_archive(ed, index, passage);
+}
+
+} // namespace
+
+int load_archive_of_tile(Editor& ed, int tile) {
+    return load_archive(ed, tile, nullptr);
+}
+
+ArchivePassage::ArchivePassage(Editor& ed, std::function<bool(int index)> leave_in_file)
+    : ed_(ed), leave_in_file_(std::move(leave_in_file)) {}
+
+ArchivePassage::~ArchivePassage() {
+    finish();
+}
+
+int ArchivePassage::load_archive_of_tile(int tile) {
+    return load_archive(ed_, tile, this);
+}
+
+namespace {
+
+// A read from the file takes about as long as copying 16 KB does: reading a
+// tile's columns one by one pays only where they lie further apart than
+// that.
+constexpr size_t k_read_call_bytes = 16384;
+
+size_t sampled_column_count(int width, int step) {
+    return static_cast<size_t>((width + step - 1) / step);
+}
+
+bool reads_columns_apart(int width, int height, int step) {
+    const size_t h = static_cast<size_t>(height);
+    return sampled_column_count(width, step) * (h + k_read_call_bytes) <
+           static_cast<size_t>(width) * h + k_read_call_bytes;
+}
+
+} // namespace
+
+size_t ArchivePassage::sampled_read_cost(int width, int height, int step) {
+    const size_t h = static_cast<size_t>(height);
+    if (reads_columns_apart(width, height, step)) {
+        return sampled_column_count(width, step) * (h + k_read_call_bytes);
+    }
+    return static_cast<size_t>(width) * h + k_read_call_bytes;
+}
+
+const uint8_t* ArchivePassage::sampled_columns(int tile, int step) {
+    const size_t position = ed_.tiles.pixel_position[tile];
+    if (!file_) {
+        return ed_.pool.start() + position;
+    }
+    const int width    = ed_.tiles.width[tile];
+    const int height   = ed_.tiles.height[tile];
+    const size_t bytes = tile_bytes(ed_, tile);
+    if (columns_.size() < bytes) {
+        columns_.resize(bytes);
+    }
+    // `count` bytes of the tile from `from` on: those the file held at the
+    // load, the rest transparent.
+    auto read_part = [&](size_t from, size_t count) {
+        const size_t start = position + from;
+        const size_t held  = start < pixels_held_ ? std::min(count, pixels_held_ - start) : 0;
+        size_t got         = 0;
+        if (held > 0) {
+            file_->seek(pixel_offset_ + static_cast<int64_t>(start), SeekFrom::start);
+            got = file_->read(columns_.data() + from, held);
+        }
+        std::fill(columns_.data() + from + got, columns_.data() + from + count, k_transparent);
+    };
+    if (reads_columns_apart(width, height, step)) {
+        const size_t h = static_cast<size_t>(height);
+        for (size_t j = 0; j < sampled_column_count(width, step); ++j) {
+            read_part(j * static_cast<size_t>(step) * h, h);
+        }
+    } else {
+        read_part(0, bytes);
+    }
+    return columns_.data();
+}
+
+void ArchivePassage::finish() {
+    if (!file_) {
+        return;
+    }
+    std::unique_ptr<DosFile> file = std::move(file_);
+    if (ed_.archives.current != held_archive_) {
+        // A load made outside the passage left the archive already.
+        return;
+    }
+    file->seek(pixel_offset_, SeekFrom::start);
+    const size_t read = file->read(ed_.pool.start(), pixels_held_);
+    std::fill(ed_.pool.start() + read, ed_.pool.start() + ed_.pool.used, k_transparent);
+    if (read < pixels_held_ && !ed_.archives.damaged[ed_.archives.current]) {
+        // The file was cut short since the load: it no longer holds what the
+        // load found, and is never written over.
+        ed_.archives.trailing.clear();
+        mark_damaged(ed_, ed_.archives.current);
+    }
 }
 
 size_t lay_out_current_archive(Editor& ed) {

@@ -12,6 +12,8 @@
 #include "screen/editor.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,6 +54,63 @@ constexpr int k_archive_kept = -2;
 // when it changed. -1 when nothing was needed or the file was refused,
 // k_archive_kept when the current archive had to stay.
 int load_archive_of_tile(Editor& ed, int tile);
+
+// Loads that pass through archives on the way to another. While the browser
+// draws its grid, each archive the grid reaches becomes the current one in
+// turn, and all but the last are left again with nothing looked at but a few
+// columns of each tile, for the thumbnails. A load made through a passage may
+// leave such an archive's pixel area in its file: the archive is current as
+// after any load, with the same tables, damage and trailing bytes, and the
+// columns of its tiles are read from the file when asked for. At zoom 2 the
+// grid shows every 64th column of a tile of 1024 by 512; reading those
+// columns one by one costs half of reading the tile, and a grid over eight
+// archives of such tiles takes less than half the time it took to read each
+// of them whole.
+//
+// Whatever archive is current when the passage finishes has its pixel area
+// read into the pool then, so that nothing outside the passage ever finds
+// the pool without the current archive's pixels.
+class ArchivePassage {
+  public:
+    // `leave_in_file(index)` is asked once archive `index`'s tables are in
+    // the tile tables and the pool's layout (its pixel positions and `used`)
+    // is set; true leaves its pixel area in the file.
+    ArchivePassage(Editor& ed, std::function<bool(int index)> leave_in_file);
+    ~ArchivePassage();
+    ArchivePassage(const ArchivePassage&)            = delete;
+    ArchivePassage& operator=(const ArchivePassage&) = delete;
+
+    // As load_archive_of_tile.
+    int load_archive_of_tile(int tile);
+
+    // The pixels of a tile of the current archive, column by column as in
+    // the pool. Of an archive whose pixel area is in its file, only columns
+    // 0, step, 2 step, ... are there; past the end of a pixel area cut
+    // short they are transparent, as a load makes them.
+    const uint8_t* sampled_columns(int tile, int step);
+
+    // What those columns cost to read from the file, in bytes: the bytes
+    // read, and as many again for each read as copying takes as long as
+    // the call does.
+    static size_t sampled_read_cost(int width, int height, int step);
+
+    // Reads the pixel area of the current archive into the pool if it is
+    // still in its file. Called again, or by the destructor, it does
+    // nothing.
+    void finish();
+
+  private:
+    friend struct PassageAccess;
+    Editor& ed_;
+    std::function<bool(int)> leave_in_file_;
+    // The current archive's file while its pixel area is there: where the
+    // area starts, and how much of it the file held at the load.
+    std::unique_ptr<DosFile> file_;
+    int held_archive_     = -1;
+    int64_t pixel_offset_ = 0;
+    size_t pixels_held_   = 0;
+    std::vector<uint8_t> columns_;
+};
 
 // The bytes the tile's pixels take in the pool.
 size_t tile_bytes(const Editor& ed, int tile);

@@ -71,11 +71,11 @@ void clear_marks(BrowserRun& run) {
 
 // Tile pixels go straight into display memory, one plane selection per
 // screen column: every line of a column lies in the same plane.
-void draw_thumbnail(Editor& ed, int tile, int x, int y, int cell_width) {
+void draw_thumbnail(Editor& ed, ArchivePassage& passage, int tile, int x, int y, int cell_width) {
     const int w           = ed.tiles.width[tile];
     const int h           = ed.tiles.height[tile];
     const int s           = thumbnail_step(w, h, cell_width);
-    const uint8_t* pixels = ed.pool.start() + ed.tiles.pixel_position[tile];
+    const uint8_t* pixels = passage.sampled_columns(tile, s);
     for (int j = 0; j * s < w; ++j) {
         const int column = x + j;
         ed.vga.set_plane_mask(static_cast<uint8_t>(1u << (column & 3)));
@@ -418,27 +418,48 @@ void draw_browser_grid(Editor& ed, int top) {
     ed.vga.set_plane_mask(0x0F);
     ed.vga.fill(0, 0, k_browser_lines * k_browser_line_width / 4);
 
+    // The archives the grid passes through on its way to the one its last
+    // cell shows are read only as far as their thumbnails need, where that
+    // reads less than the whole pixel area.
+    const int last_shown = top + g.per_screen - 1;
+    ArchivePassage passage(ed, [&](int index) {
+        const ArchiveTable& at = ed.archives;
+        if (last_shown <= at.last[index]) {
+            return false;
+        }
+        size_t cost = 0;
+        for (int t = std::max(top, at.first[index]); t <= at.last[index]; ++t) {
+            const int w = ed.tiles.width[t];
+            const int h = ed.tiles.height[t];
+            if (w != 0 && h != 0) {
+                cost += ArchivePassage::sampled_read_cost(w, h, thumbnail_step(w, h, g.cell_width));
+            }
+        }
+        return cost < ed.pool.used;
+    });
+
     // An archive that cannot be left (its changes could not be written)
     // stays; the tiles of the others are then not shown.
-    bool kept = load_archive_of_tile(ed, top) == k_archive_kept;
+    bool kept = passage.load_archive_of_tile(top) == k_archive_kept;
     for (int i = 0; i < g.per_screen; ++i) {
         const int t      = top + i;
         const int x      = (i % g.columns) * g.cell_width;
         const int y      = (i / g.columns) * g.cell_height;
         const int before = ed.archives.current;
         if (!kept) {
-            kept = load_archive_of_tile(ed, t) == k_archive_kept;
+            kept = passage.load_archive_of_tile(t) == k_archive_kept;
         }
         if (ed.archives.current != before) {
             draw_archive_boundary(ed, x, y, g.cell_height);
         }
         if (tile_in_current_archive(ed, t) && ed.tiles.width[t] != 0 && ed.tiles.height[t] != 0) {
-            draw_thumbnail(ed, t, x, y, g.cell_width);
+            draw_thumbnail(ed, passage, t, x, y, g.cell_width);
         }
         if (ed.browser.pay_mark_view) {
             draw_pay_mark_view_cell(ed, t, x, y, g);
         }
     }
+    passage.finish();
 }
 
 int run_tile_browser(Editor& ed, int start) {
