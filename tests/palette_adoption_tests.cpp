@@ -236,6 +236,48 @@ TEST(AdoptionOfTheArchiveInMemory, KeepsTheBytesAfterItsPixelArea) {
     EXPECT_EQ(test::read_file(a.f.dir / "tiles000.art"), expected);
 }
 
+// Archives on disk of every size, each with bytes of its own after its
+// pixel area: a larger one after the one in memory, then a smaller one. Each
+// is converted from its own pixels alone and keeps its own trailing bytes.
+TEST(AdoptionOfArchivesOnDisk, EachKeepsItsOwnLengthAndTheBytesAfterItsPixelArea) {
+    ArtSet a;
+    a.set_up();
+    std::vector<uint8_t> large_pixels(300), small_pixels(2);
+    for (size_t i = 0; i < large_pixels.size(); ++i) {
+        large_pixels[i] = static_cast<uint8_t>(i % 251);
+    }
+    small_pixels                     = {7, 255};
+    const std::vector<uint8_t> tail1 = {'o', 'n', 'e'}, tail2 = {'t', 'w', 'o', 0};
+    auto with_tail = [](std::vector<uint8_t> bytes, const std::vector<uint8_t>& tail) {
+        bytes.insert(bytes.end(), tail.begin(), tail.end());
+        return bytes;
+    };
+    auto converted_all = [](std::vector<uint8_t> pixels) {
+        for (uint8_t& p : pixels) {
+            p = converted(p);
+        }
+        return pixels;
+    };
+    test::write_file(
+        a.f.dir / "tiles001.art",
+        with_tail(test::archive_bytes(4, 5, 3, {{5, {20, 15, 0x33, large_pixels}}}), tail1));
+    test::write_file(
+        a.f.dir / "tiles002.art",
+        with_tail(test::archive_bytes(6, 7, 3, {{6, {1, 2, 0x44, small_pixels}}}), tail2));
+    tessery::scan_archives(a.ed);
+    ASSERT_EQ(a.ed.archives.count, 3);
+
+    ASSERT_TRUE(tessery::adopt_picture_palette(a.ed).adopted);
+    EXPECT_EQ(
+        test::read_file(a.f.dir / "tiles001.art"),
+        with_tail(test::archive_bytes(4, 5, 3, {{5, {20, 15, 0x33, converted_all(large_pixels)}}}),
+                  tail1));
+    EXPECT_EQ(
+        test::read_file(a.f.dir / "tiles002.art"),
+        with_tail(test::archive_bytes(6, 7, 3, {{6, {1, 2, 0x44, converted_all(small_pixels)}}}),
+                  tail2));
+}
+
 TEST_F(Adoption, AnyFileThatCannotBeHadStopsItWithNothingChanged) {
     struct Case {
         const char* what;

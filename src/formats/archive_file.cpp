@@ -104,30 +104,39 @@ ParsedArchiveTables parse_archive_tables(const ArchiveHeader& header,
     return parsed;
 }
 
-ParsedArchive parse_archive(std::span<const uint8_t> bytes) {
-    ParsedArchive parsed;
+ParsedArchiveView parse_archive_view(std::span<const uint8_t> bytes) {
+    ParsedArchiveView parsed;
     ParsedArchiveHeader header = parse_archive_header(bytes);
-    parsed.file.header         = header.header;
+    parsed.header              = header.header;
     parsed.damage              = std::move(header.damage);
     if (parsed.damage.header_unusable()) {
         return parsed;
     }
 
     const size_t tables_start  = k_archive_header_bytes;
-    const size_t tables_length = archive_tables_bytes(parsed.file.header);
+    const size_t tables_length = archive_tables_bytes(parsed.header);
     ParsedArchiveTables tables =
-        parse_archive_tables(parsed.file.header, bytes_from(bytes, tables_start, tables_length));
-    parsed.file.tables             = std::move(tables.tables);
+        parse_archive_tables(parsed.header, bytes_from(bytes, tables_start, tables_length));
+    parsed.tables                  = std::move(tables.tables);
     parsed.damage.tables_cut_short = tables.damage.tables_cut_short;
     parsed.damage.bad_size_tiles   = std::move(tables.damage.bad_size_tiles);
 
-    const size_t pixels_start             = tables_start + tables_length;
-    const size_t area                     = pixel_area_bytes(parsed.file.tables);
-    const std::span<const uint8_t> pixels = bytes_from(bytes, pixels_start, area);
-    parsed.file.pixels.assign(pixels.begin(), pixels.end());
-    parsed.damage.pixels_cut_short          = pixels.size() < area;
-    const std::span<const uint8_t> trailing = bytes_from(bytes, pixels_start + area, bytes.size());
-    parsed.file.trailing.assign(trailing.begin(), trailing.end());
+    const size_t pixels_start      = tables_start + tables_length;
+    const size_t area              = pixel_area_bytes(parsed.tables);
+    parsed.pixels                  = bytes_from(bytes, pixels_start, area);
+    parsed.damage.pixels_cut_short = parsed.pixels.size() < area;
+    parsed.trailing                = bytes_from(bytes, pixels_start + area, bytes.size());
+    return parsed;
+}
+
+ParsedArchive parse_archive(std::span<const uint8_t> bytes) {
+    ParsedArchiveView view = parse_archive_view(bytes);
+    ParsedArchive parsed;
+    parsed.file.header = view.header;
+    parsed.file.tables = std::move(view.tables);
+    parsed.file.pixels.assign(view.pixels.begin(), view.pixels.end());
+    parsed.file.trailing.assign(view.trailing.begin(), view.trailing.end());
+    parsed.damage = std::move(view.damage);
     return parsed;
 }
 

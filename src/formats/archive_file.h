@@ -143,6 +143,18 @@ ParsedArchiveTables parse_archive_tables(const ArchiveHeader& header,
 // length they call for, then the trailing bytes.
 ParsedArchive parse_archive(std::span<const uint8_t> bytes);
 
+// The same, with the pixel area and the trailing bytes left where they lie
+// in `bytes`: a converter that writes new pixels from the old ones need not
+// copy them first.
+struct ParsedArchiveView {
+    ArchiveHeader header;
+    ArchiveTables tables;
+    std::span<const uint8_t> pixels;
+    std::span<const uint8_t> trailing;
+    ArchiveDamage damage;
+};
+ParsedArchiveView parse_archive_view(std::span<const uint8_t> bytes);
+
 // Everything the parsed file holds, trailing bytes included.
 ArchiveContents contents_of(const ArchiveFile& file);
 

@@ -33,10 +33,15 @@ struct Refusal {
     std::string name;
 };
 
-std::vector<uint8_t> mapped(std::span<const uint8_t> pixels, ByteMap& map) {
-    std::vector<uint8_t> out(pixels.size());
+// The pixels in the new colours, in `out`. Each archive's are written to its
+// replacement as soon as they are mapped, so one buffer serves them all.
+std::span<const uint8_t> mapped(std::span<const uint8_t> pixels, ByteMap& map,
+                                std::vector<uint8_t>& out) {
+    if (out.size() < pixels.size()) {
+        out.resize(pixels.size());
+    }
     map.apply(pixels, out.data());
-    return out;
+    return {out.data(), pixels.size()};
 }
 
 // The tables, the pixels and the trailing bytes of an archive written to its
@@ -64,19 +69,21 @@ std::optional<std::vector<uint8_t>> old_file(const Editor& ed, const std::string
 // colours, written as a save writes it. The pool keeps the old colours
 // until every file is in place.
 std::optional<PreparedReplacement> prepare_current_archive(Editor& ed, const std::string& name,
-                                                           ByteMap& map) {
-    const std::vector<uint8_t> pixels =
-        mapped(std::span<const uint8_t>(ed.pool.start(), ed.pool.used), map);
+                                                           ByteMap& map,
+                                                           std::vector<uint8_t>& scratch) {
+    const std::span<const uint8_t> pixels =
+        mapped(std::span<const uint8_t>(ed.pool.start(), ed.pool.used), map, scratch);
     return prepare_archive(ed, name,
                            current_archive_contents(ed, compute_tile_count_word(ed), pixels));
 }
 
 // Every file of the art set converted and written to its replacement; the
 // first that could not be, when one could not.
-std::optional<Refusal> prepare_all(Editor& ed, ByteMap& map,
-                                   const PaletteFile& new_palette, std::vector<Converted>& out) {
+std::optional<Refusal> prepare_all(Editor& ed, ByteMap& map, const PaletteFile& new_palette,
+                                   std::vector<Converted>& out) {
     std::optional<Refusal> refusal;
     const ArchiveTable& at = ed.archives;
+    std::vector<uint8_t> scratch;
     for (int a = 0; a < at.count; ++a) {
         const std::string name = archive_file_name(ed, a);
         if (at.damaged[a]) {
@@ -88,20 +95,29 @@ std::optional<Refusal> prepare_all(Editor& ed, ByteMap& map,
         }
         std::optional<PreparedReplacement> replacement;
         if (a == at.current) {
-            replacement = prepare_current_archive(ed, name, map);
+            replacement = prepare_current_archive(ed, name, map, scratch);
         } else if (!old) {
             // Never written: its tiles are all empty.
             continue;
         } else {
-            ParsedArchive parsed = parse_archive(*old);
-            if (parsed.damage.any() || parsed.file.header.first != at.first[a] ||
-                parsed.file.header.last != at.last[a]) {
+            // The old bytes stay as they are, to be put back should a later
+            // file fail.
+            const ParsedArchiveView parsed = parse_archive_view(*old);
+            if (parsed.damage.any() || parsed.header.first != at.first[a] ||
+                parsed.header.last != at.last[a]) {
                 return Refusal{name};
             }
             // The pixel area holds the pixels of the tiles that have any;
             // the header, the tables and what follows stay as they are.
-            map.apply_in_place(parsed.file.pixels);
-            replacement = prepare_archive(ed, name, contents_of(parsed.file));
+            replacement = prepare_archive(ed, name,
+                                          {
+                                              .header    = parsed.header,
+                                              .width     = parsed.tables.width,
+                                              .height    = parsed.tables.height,
+                                              .attribute = parsed.tables.attribute,
+                                              .pixels    = mapped(parsed.pixels, map, scratch),
+                                              .trailing  = parsed.trailing,
+                                          });
         }
         if (!replacement) {
             return Refusal{name};
