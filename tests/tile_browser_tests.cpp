@@ -928,37 +928,42 @@ namespace {
 // 8 and an empty one; archive 2 tiles 8 to 299, with 8 and `large_in_last`
 // more of 1024 by 512 and tile 239 (the last cell of the first page at zoom
 // 2) of 300 by 200.
+std::vector<std::vector<uint8_t>> large_tile_archive_files(int large_in_last = 0) {
+    auto tile = [](int t, int w, int h) {
+        test::ArchiveTile a{w, h, 0, {}};
+        for (int u = 0; u < w; ++u) {
+            for (int v = 0; v < h; ++v) {
+                a.columns.push_back(colour_of(t, u, v));
+            }
+        }
+        return a;
+    };
+    std::map<int, test::ArchiveTile> last = {{8, tile(8, 1024, 512)}, {239, tile(239, 300, 200)}};
+    for (int i = 1; i <= large_in_last; ++i) {
+        last[8 + i] = tile(8 + i, 1024, 512);
+    }
+    return {
+        test::archive_bytes(0, 3, 1,
+                            {{0, tile(0, 1024, 512)},
+                             {1, tile(1, 1024, 512)},
+                             {2, tile(2, 1024, 512)},
+                             {3, tile(3, 1024, 512)}}),
+        test::archive_bytes(
+            4, 7, 1, {{4, tile(4, 1024, 512)}, {5, tile(5, 1024, 512)}, {6, tile(6, 16, 8)}}),
+        test::archive_bytes(8, 299, 1, last),
+    };
+}
+
+// Those archives in a directory, and an editor there with archive 0 loaded
+// and the browser's screen set up.
 struct LargeTileArchives {
     test::TempDir dir;
     HeadlessPlatform platform;
     std::unique_ptr<Editor> editor;
     std::vector<std::vector<uint8_t>> files;
 
-    explicit LargeTileArchives(int large_in_last = 0, size_t largest_block = SIZE_MAX) {
-        auto tile = [](int t, int w, int h) {
-            test::ArchiveTile a{w, h, 0, {}};
-            for (int u = 0; u < w; ++u) {
-                for (int v = 0; v < h; ++v) {
-                    a.columns.push_back(colour_of(t, u, v));
-                }
-            }
-            return a;
-        };
-        std::map<int, test::ArchiveTile> last = {{8, tile(8, 1024, 512)},
-                                                 {239, tile(239, 300, 200)}};
-        for (int i = 1; i <= large_in_last; ++i) {
-            last[8 + i] = tile(8 + i, 1024, 512);
-        }
-        files = {
-            test::archive_bytes(0, 3, 1,
-                                {{0, tile(0, 1024, 512)},
-                                 {1, tile(1, 1024, 512)},
-                                 {2, tile(2, 1024, 512)},
-                                 {3, tile(3, 1024, 512)}}),
-            test::archive_bytes(
-                4, 7, 1, {{4, tile(4, 1024, 512)}, {5, tile(5, 1024, 512)}, {6, tile(6, 16, 8)}}),
-            test::archive_bytes(8, 299, 1, last),
-        };
+    explicit LargeTileArchives(int large_in_last = 0, size_t largest_block = SIZE_MAX)
+        : files(large_tile_archive_files(large_in_last)) {
         for (size_t a = 0; a < files.size(); ++a) {
             write(static_cast<int>(a));
         }
@@ -1134,6 +1139,60 @@ TEST(BrowserLargeTiles, AFileCutShortAfterTheGridPassedIntoItIsDamaged) {
     EXPECT_TRUE(std::equal(ed.pool.start(), ed.pool.start() + 1000, area.begin()));
     EXPECT_TRUE(std::all_of(ed.pool.start() + 1000, ed.pool.start() + ed.pool.used,
                             [](uint8_t b) { return b == k_transparent; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST(BrowserScenario, ATileChosenInAnArchiveTheGridPassedThroughIsEditedAndSaved) {
+    // The demo art with the large-tile archives in place of its own. At zoom
+    // 2 the grid passes through archives 0 and 1 and ends in archive 2;
+    // tile 5, in archive 1, is chosen, made 32 by 32 and saved at the quit.
+    test::TempDir dir;
+    test::make_demo_art(dir.path());
+    const std::vector<std::vector<uint8_t>> files = large_tile_archive_files();
+    for (int a = 0; a < 3; ++a) {
+        test::write_file(dir / ("tiles00" + std::to_string(a) + ".art"), files[a]);
+    }
+    const auto r = test::run_script(
+        dir.path(),
+        "Space \"v\" \"*\" shot:grid Right Right Right Right Right Enter Alt-2 Esc \"y\" \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const test::Shot shot = test::read_shot(dir / "shots" / "grid.png");
+    const std::vector<StoredArchive> stored = {StoredArchive(files[0]), StoredArchive(files[1]),
+                                               StoredArchive(files[2])};
+    // Cell 0 holds the cursor frame; inside the others, away from the
+    // archive boundaries' staircases, every pixel of the thumbnails.
+    for (int cell : {1, 2, 3, 4, 5, 6, 8, 239}) {
+        const int x = (cell % 20) * 16;
+        const int y = (cell / 20) * 32;
+        const StoredArchive& archive = stored[cell < 4 ? 0 : cell < 8 ? 1 : 2];
+        for (int u = 0; u < 14; ++u) {
+            for (int line = 0; line < 30; ++line) {
+                ASSERT_EQ(shot.at(x + u, y + line), archive.thumbnail_pixel(cell, u, line, 16))
+                    << "tile " << cell << " at (" << u << ", line " << line << ")";
+            }
+        }
+    }
+
+    // Tile 5 keeps its top-left 32 by 32 pixels; its archive's tile count
+    // word counts tile 239, whose size the grid's pass through archive 2
+    // read. The other archives are as they were.
+    StoredArchive expected(files[1]);
+    expected.width[1]  = 32;
+    expected.height[1] = 32;
+    expected.pixels[1].clear();
+    for (int u = 0; u < 32; ++u) {
+        for (int v = 0; v < 32; ++v) {
+            expected.pixels[1].push_back(colour_of(5, u, v));
+        }
+    }
+    expected.count_word = 240;
+    EXPECT_EQ(test::read_file(dir / "tiles001.art"), expected.bytes());
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), files[0]);
+    EXPECT_EQ(test::read_file(dir / "tiles002.art"), files[2]);
 }
 
 } // namespace
