@@ -27,6 +27,7 @@
 #include "platform/headless_platform.h"
 #include "platform/keys.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -77,6 +78,26 @@ void check(bool holds) {
     if (!holds) {
         std::abort();
     }
+}
+
+// After the browser, whose grid may have left archives' pixel areas in
+// their files on the way: an unchanged, sound archive in the pool holds
+// exactly its file's pixel area.
+void check_pool_holds_its_file(Editor& ed, const fs::path& work) {
+    const int a = ed.archives.current;
+    if (a < 0 || ed.archive_changed || ed.archives.damaged[a] || ed.archives.unread[a]) {
+        return;
+    }
+    const std::optional<std::vector<uint8_t>> bytes = file_bytes(work / archive_file_name(ed, a));
+    if (!bytes) {
+        return;
+    }
+    const ParsedArchive parsed = parse_archive(*bytes);
+    if (parsed.damage.any()) {
+        return;
+    }
+    check(parsed.file.pixels.size() == ed.pool.used &&
+          std::equal(parsed.file.pixels.begin(), parsed.file.pixels.end(), ed.pool.start()));
 }
 
 // The answer to "Save current tile?" when the move will ask it.
@@ -183,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         }
                         platform.push_key((tile & 0x20) != 0 ? key::k_enter : key::k_esc);
                         open_tile_browser(*ed);
+                        check_pool_holds_its_file(*ed, work);
                         break;
                 }
                 current.insert(ed->archives.current);
