@@ -30,10 +30,13 @@ int16_t get_i16(std::span<const uint8_t> map, size_t offset) {
     return static_cast<int16_t>(static_cast<uint16_t>(map[offset] | map[offset + 1] << 8));
 }
 
-// Walks the fields of one map, keeping every offset inside it.
+// Walks the fields of one map, keeping every offset inside it, and hands
+// each to `visit` as it is found: a block map holds a quarter of a million
+// of them, which are not worth a list of their own.
+template <typename Visit>
 class FieldWalk {
   public:
-    explicit FieldWalk(std::span<const uint8_t> map) : map_(map) {}
+    FieldWalk(std::span<const uint8_t> map, Visit& visit) : map_(map), visit_(visit) {}
 
     bool holds(size_t offset, size_t bytes) const {
         return offset <= map_.size() && bytes <= map_.size() - offset;
@@ -47,14 +50,28 @@ class FieldWalk {
 
     void field(size_t offset) {
         if (holds(offset, 2)) {
-            fields.push_back(offset);
+            visit_(offset);
+        }
+    }
+
+    // `count` fields side by side from `start`: checked once when the map
+    // holds them all, one by one where it ends among them.
+    void fields(size_t start, size_t count) {
+        if (holds(start, 2 * count)) {
+            for (size_t i = 0; i < count; ++i) {
+                visit_(start + 2 * i);
+            }
+            return;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            field(start + 2 * i);
         }
     }
 
     // Records of one list from `start`; the list ends where the file does,
     // whatever its count says. Returns where the list ends by its count.
-    template <typename Visit>
-    size_t records(size_t start, size_t count, size_t record_bytes, Visit visit) {
+    template <typename VisitRecord>
+    size_t records(size_t start, size_t count, size_t record_bytes, VisitRecord visit) {
         for (size_t i = 0; i < count; ++i) {
             const size_t record = start + i * record_bytes;
             if (!holds(record, 1)) {
@@ -66,10 +83,13 @@ class FieldWalk {
     }
 
     std::span<const uint8_t> map_;
-    std::vector<size_t> fields;
+
+  private:
+    Visit& visit_;
 };
 
-void version7_fields(FieldWalk& walk) {
+template <typename Walk>
+void version7_fields(Walk& walk) {
     size_t at = k_first_count_offset;
     size_t n  = walk.count_at(at);
     at        = walk.records(at + 2, n, k_first_record_bytes, [&](size_t record) {
@@ -88,14 +108,13 @@ void version7_fields(FieldWalk& walk) {
     walk.records(at + 2, n, k_third_record_bytes, [&](size_t record) { walk.field(record + 14); });
 }
 
-void block_map_fields(FieldWalk& walk) {
+template <typename Walk>
+void block_map_fields(Walk& walk) {
     const size_t blocks = std::min<size_t>(walk.count_at(k_block_count_offset), k_max_blocks);
     size_t block        = k_first_block_offset;
     for (size_t j = 0; j < blocks && walk.holds(block, 1); ++j) {
         const size_t grid = block + k_grid_offset;
-        for (size_t i = 0; i < k_grid_tiles; ++i) {
-            walk.field(grid + 2 * i);
-        }
+        walk.fields(grid, k_grid_tiles);
         const size_t records = walk.count_at(k_record_counts_offset + 2 * j);
         block                = walk.records(grid + 2 * k_grid_tiles, records, k_block_record_bytes,
                                             [&](size_t record) { walk.field(record + k_block_record_tile); });
@@ -121,8 +140,12 @@ MapKind map_kind(std::span<const uint8_t> map) {
     return MapKind::other;
 }
 
-std::vector<size_t> map_tile_fields(std::span<const uint8_t> map) {
-    FieldWalk walk(map);
+namespace {
+
+// visit(offset) for every tile number field of the map, in file order.
+template <typename Visit>
+void visit_map_tile_fields(std::span<const uint8_t> map, Visit visit) {
+    FieldWalk<Visit> walk(map, visit);
     switch (map_kind(map)) {
         case MapKind::version7:
             version7_fields(walk);
@@ -133,30 +156,37 @@ std::vector<size_t> map_tile_fields(std::span<const uint8_t> map) {
         case MapKind::other:
             break;
     }
-    return std::move(walk.fields);
+}
+
+} // namespace
+
+std::vector<size_t> map_tile_fields(std::span<const uint8_t> map) {
+    std::vector<size_t> fields;
+    visit_map_tile_fields(map, [&](size_t offset) { fields.push_back(offset); });
+    return fields;
 }
 
 void count_map_tile_uses(std::span<const uint8_t> map, std::span<int16_t, k_tile_count> uses) {
-    for (const size_t offset : map_tile_fields(map)) {
+    visit_map_tile_fields(map, [&](size_t offset) {
         const int16_t tile = get_i16(map, offset);
         if (tile >= 0 && tile < k_tile_count && uses[tile] < std::numeric_limits<int16_t>::max()) {
             ++uses[tile];
         }
-    }
+    });
 }
 
 std::vector<uint8_t> renumber_map(std::span<const uint8_t> map,
                                   std::span<const int16_t, k_tile_count> renumbering) {
     std::vector<uint8_t> out(map.begin(), map.end());
-    for (const size_t offset : map_tile_fields(map)) {
+    visit_map_tile_fields(map, [&](size_t offset) {
         const int16_t tile = get_i16(map, offset);
         if (tile < 0 || tile >= k_tile_count || renumbering[tile] == k_no_new_number) {
-            continue;
+            return;
         }
         const auto renumbered = static_cast<uint16_t>(renumbering[tile]);
         out[offset]           = static_cast<uint8_t>(renumbered);
         out[offset + 1]       = static_cast<uint8_t>(renumbered >> 8);
-    }
+    });
     return out;
 }
 
