@@ -85,19 +85,22 @@ bool one_pixel_runs(const uint8_t* p) {
 // them stored too; returns how many, and the bytes taken. Between two runs
 // the bytes are single pixels, copied as they stand.
 uint64_t draw_block(const uint8_t* p, uint8_t* out, size_t& taken) {
-    taken                 = k_block_bytes;
+    taken = k_block_bytes;
+    // A capture of colours from 0xC0 on is all blocks of 32 one-pixel runs,
+    // told apart before any mask is worked out; any other block pays one
+    // comparison of its first byte for it.
+    if (p[0] == k_one_pixel_run && one_pixel_runs(p)) {
+        pcx_blocks::take_odd_bytes(p, out);
+        return k_block_bytes / 2;
+    }
     const uint64_t marked = pcx_blocks::marked_bytes(p);
     if (marked == 0) {
         std::memcpy(out, p, k_block_bytes);
         return k_block_bytes;
     }
     const uint64_t counts = block_counts(marked);
-    if (counts == pcx_blocks::k_even_bytes && one_pixel_runs(p)) {
-        pcx_blocks::take_odd_bytes(p, out);
-        return k_block_bytes / 2;
-    }
-    uint8_t* to         = out;
-    const uint8_t* from = p;
+    uint8_t* to           = out;
+    const uint8_t* from   = p;
     for (uint64_t rest = counts; rest != 0; rest &= rest - 1) {
         const uint8_t* run   = p + std::countr_zero(rest);
         const size_t single  = static_cast<size_t>(run - from);
