@@ -146,6 +146,13 @@ constexpr uint8_t k_status_text = 253;
 // The first draw of the shared generator (state 1): 16838, low byte 0xC6.
 constexpr uint8_t k_first_cursor_colour = 16838 & 0xFF;
 
+// What display memory holds at (x, line) with the browser's lines of 512
+// pixels.
+uint8_t shown_on_browser_screen(const Editor& ed, int x, int line) {
+    const int p = x + 512 * line;
+    return ed.vga.plane(p & 3)[p >> 2];
+}
+
 struct BrowserFixture : testing::Test {
     test::TempDir dir;
     HeadlessPlatform platform;
@@ -190,10 +197,7 @@ struct BrowserFixture : testing::Test {
     }
 
     // What display memory holds at (x, line) with the browser's lines.
-    uint8_t shown(int x, int line) const {
-        const int p = x + 512 * line;
-        return editor->vga.plane(p & 3)[p >> 2];
-    }
+    uint8_t shown(int x, int line) const { return shown_on_browser_screen(*editor, x, line); }
 
     // Whether cell `cell` shows tile t unscaled at zoom z: every tile pixel
     // on its two lines, then 0 to the right of it and below. The cell's
@@ -992,10 +996,7 @@ struct LargeTileArchives {
         return pixels;
     }
 
-    uint8_t shown(int x, int line) const {
-        const int p = x + 512 * line;
-        return editor->vga.plane(p & 3)[p >> 2];
-    }
+    uint8_t shown(int x, int line) const { return shown_on_browser_screen(*editor, x, line); }
 
     // Whether cell `cell` of the grid from `top` at the editor's zoom shows
     // tile top + cell of archive a as `stored` holds it, inside the lines
@@ -1160,14 +1161,14 @@ TEST(BrowserScenario, ATileChosenInAnArchiveTheGridPassedThroughIsEditedAndSaved
         "Space \"v\" \"*\" shot:grid Right Right Right Right Right Enter Alt-2 Esc \"y\" \"y\"");
     ASSERT_EQ(r.status, 0) << r.err;
 
-    const test::Shot shot = test::read_shot(dir / "shots" / "grid.png");
+    const test::Shot shot                   = test::read_shot(dir / "shots" / "grid.png");
     const std::vector<StoredArchive> stored = {StoredArchive(files[0]), StoredArchive(files[1]),
                                                StoredArchive(files[2])};
     // Cell 0 holds the cursor frame; inside the others, away from the
     // archive boundaries' staircases, every pixel of the thumbnails.
     for (int cell : {1, 2, 3, 4, 5, 6, 8, 239}) {
-        const int x = (cell % 20) * 16;
-        const int y = (cell / 20) * 32;
+        const int x                  = (cell % 20) * 16;
+        const int y                  = (cell / 20) * 32;
         const StoredArchive& archive = stored[cell < 4 ? 0 : cell < 8 ? 1 : 2];
         for (int u = 0; u < 14; ++u) {
             for (int line = 0; line < 30; ++line) {

@@ -500,20 +500,24 @@ size_t sampled_column_count(int width, int step) {
     return static_cast<size_t>((width + step - 1) / step);
 }
 
+// The costs of the two ways to read a tile's sampled columns: one read for
+// each of them, or one read of the whole tile.
+size_t column_reads_cost(int width, int height, int step) {
+    return sampled_column_count(width, step) * (static_cast<size_t>(height) + k_read_call_bytes);
+}
+
+size_t whole_tile_cost(int width, int height) {
+    return static_cast<size_t>(width) * static_cast<size_t>(height) + k_read_call_bytes;
+}
+
 bool reads_columns_apart(int width, int height, int step) {
-    const size_t h = static_cast<size_t>(height);
-    return sampled_column_count(width, step) * (h + k_read_call_bytes) <
-           static_cast<size_t>(width) * h + k_read_call_bytes;
+    return column_reads_cost(width, height, step) < whole_tile_cost(width, height);
 }
 
 } // namespace
 
 size_t ArchivePassage::sampled_read_cost(int width, int height, int step) {
-    const size_t h = static_cast<size_t>(height);
-    if (reads_columns_apart(width, height, step)) {
-        return sampled_column_count(width, step) * (h + k_read_call_bytes);
-    }
-    return static_cast<size_t>(width) * h + k_read_call_bytes;
+    return std::min(column_reads_cost(width, height, step), whole_tile_cost(width, height));
 }
 
 const uint8_t* ArchivePassage::sampled_columns(int tile, int step) {
