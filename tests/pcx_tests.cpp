@@ -210,7 +210,8 @@ TEST(Pcx, ThatEndsEarlyKeepsWhatWasDecoded) {
 }
 
 // Random mixes of the token kinds the decoder takes apart in bulk: long and
-// short stretches of single pixels, runs of every length from 0 to 63,
+// short stretches of single pixels (some across several blocks of 64
+// bytes), stretches of one-pixel runs, runs of every length from 0 to 63,
 // colours from 0xC0 on (so that count and colour bytes of 0xC0 and above
 // follow one another in stretches of either parity), read token by token
 // here; at widths kept whole, wider than the surface and cut at its edge,
@@ -232,8 +233,23 @@ TEST(Pcx, MixesOfRunsAndSinglePixelsDecodeAsTokenByToken) {
             return static_cast<uint8_t>(below(3) == 0 ? 0xC0 + below(64) : below(256));
         };
         while (pixels.size() < wanted) {
-            if (below(2) == 0) {
-                const int singles = below(8) == 0 ? 17 + below(100) : below(6);
+            const int kind = below(20);
+            if (kind == 0) {
+                // A stretch of one-pixel runs, as the capture writes colours
+                // from 0xC0 on, or of short runs of 0xC1 (which read from
+                // the byte before as one-pixel runs), starting at either
+                // parity of the bytes.
+                const bool captured = below(2) == 0;
+                const int runs      = 16 + below(70);
+                for (int i = 0; i < runs && pixels.size() < wanted; ++i) {
+                    const int count   = captured ? 1 : 1 + below(3);
+                    const auto value  = static_cast<uint8_t>(captured ? 0xC0 + below(64) : 0xC1);
+                    tokens.push_back(static_cast<uint8_t>(0xC0 | count));
+                    tokens.push_back(value);
+                    pixels.insert(pixels.end(), static_cast<size_t>(count), value);
+                }
+            } else if (kind < 10) {
+                const int singles = below(8) == 0 ? 17 + below(below(4) == 0 ? 400 : 100) : below(6);
                 for (int i = 0; i < singles && pixels.size() < wanted; ++i) {
                     const auto single = static_cast<uint8_t>(below(0xC0));
                     tokens.push_back(single);
@@ -273,6 +289,9 @@ TEST(Pcx, MixesOfRunsAndSinglePixelsDecodeAsTokenByToken) {
         auto p = decode_pcx(b.data);
         ASSERT_TRUE(p);
         EXPECT_EQ(p->complete, whole);
+        // The palette is found only where the runs below the surface were
+        // counted to their end.
+        EXPECT_EQ(p->defined_entries, whole ? 256 : 0);
         const int shown_width = std::min<int>(shape.width, tessery::k_surface_columns);
         expect_pixels(*p, [&](int x, int y) {
             const uint64_t n =
