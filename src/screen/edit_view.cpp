@@ -1,5 +1,6 @@
 #include "screen/edit_view.h"
 
+#include "model/tile_attribute.h"
 #include "screen/display.h"
 
 #include <algorithm>
@@ -19,13 +20,6 @@ constexpr int k_band_rows     = 240;
 constexpr int k_band_step     = 56;
 // The edit view's display memory rows are 1024 pixels wide.
 constexpr int k_edit_line_width = 1024;
-
-int x_offset(uint32_t attribute) {
-    return static_cast<int8_t>((attribute >> 8) & 0xFF);
-}
-int y_offset(uint32_t attribute) {
-    return static_cast<int8_t>((attribute >> 16) & 0xFF);
-}
 
 void draw_palette_strip(Editor& ed) {
     for (int j = 0; j < 8; ++j) {
@@ -56,7 +50,7 @@ TileOrigin tile_origin(const Editor& ed, int tile) {
     const int h = ed.edit.height;
     if (w <= k_screen_width && h <= k_screen_height) {
         const uint32_t attribute = ed.tiles.attribute[tile];
-        return {160 - w / 2 - x_offset(attribute), 100 - h / 2 - y_offset(attribute)};
+        return {160 - w / 2 - x_centre_offset(attribute), 100 - h / 2 - y_centre_offset(attribute)};
     }
     return {0, 0};
 }
@@ -78,12 +72,12 @@ std::string info_size_text(int width, int height) {
 
 std::string info_kind_text(uint32_t attribute) {
     static const char* const k_kinds[4] = {"NoAnm:", "Oscil:", "AnmFD:", "AnmBK:"};
-    return k_kinds[(attribute >> 6) & 3];
+    return k_kinds[static_cast<int>(animation_kind(attribute))];
 }
 
 std::string info_frames_text(uint32_t attribute) {
     char text[8];
-    std::snprintf(text, sizeof text, "%-2u", attribute & 63);
+    std::snprintf(text, sizeof text, "%-2d", frame_count(attribute));
     return text;
 }
 
@@ -178,8 +172,8 @@ void update_view_position(Editor& ed) {
     while (v.sy < v.band_base && v.band_base > 0) {
         v.band_base -= k_band_step;
     }
-    set_display_start(ed, static_cast<uint32_t>(v.sx + k_edit_line_width *
-                                                           (v.sy - v.band_base + k_band_top)));
+    set_display_start(
+        ed, static_cast<uint32_t>(v.sx + k_edit_line_width * (v.sy - v.band_base + k_band_top)));
     if (v.band_base != old_base) {
         draw_tile(ed, ed.current_tile, false);
     }
