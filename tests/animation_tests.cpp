@@ -604,8 +604,9 @@ TEST(CentreScenario, TheCrossBlinks) {
     // Before the first pass: no cross.
     EXPECT_EQ(art.at(c1, 5, 100), k_background);
     EXPECT_EQ(art.at(c1, 158, 100), 21);
-    // Row 100 from column 0 to 319 and column 160 from row 0 down, in the
-    // text colour and the background colour in turn, over the tile too.
+    // Row 100 from column 0 to 319 and the four columns from 160 from row 0
+    // down (one byte with all planes enabled), in the text colour and the
+    // background colour in turn, over the tile too.
     const uint8_t lit  = art.at(c2, 5, 100) == k_text ? k_text : k_background;
     const uint8_t dark = lit == k_text ? k_background : k_text;
     for (const auto& [s, colour] :
@@ -614,9 +615,12 @@ TEST(CentreScenario, TheCrossBlinks) {
             EXPECT_EQ(art.at(*s, x, 100), colour) << x;
         }
         for (int y : {0, 99, 183}) {
-            EXPECT_EQ(art.at(*s, 160, y), colour) << y;
+            for (int x = 160; x < 164; ++x) {
+                EXPECT_EQ(art.at(*s, x, y), colour) << x << ", " << y;
+            }
         }
         EXPECT_EQ(art.at(*s, 159, 99), 21);
+        EXPECT_EQ(art.at(*s, 164, 99), art.at(c1, 164, 99));
         EXPECT_EQ(art.at(*s, 159, 90), k_background);
     }
     // Esc put the word back: nothing to save.

@@ -277,14 +277,16 @@ void follow_mouse(CentreMode& m) {
 }
 
 // Screen row 100 across the 320 columns and screen column 160 down the
-// screen, in display rows of the view band.
+// screen, in display rows of the view band, written with all planes
+// enabled: the column's bar is the four pixels of its byte wide (160 to
+// 163).
 void draw_cross(Editor& ed, uint8_t colour) {
     const int base = ed.view.band_base;
-    for (int x = 0; x < k_screen_width; ++x) {
-        put_pixel(ed, x, k_cross_row - base, colour);
+    for (int x = 0; x < k_screen_width; x += 4) {
+        put_pixel_group(ed, x, k_cross_row - base, colour);
     }
     for (int y = std::max(k_cross_top - base, 0); y <= k_cross_bottom - base; ++y) {
-        put_pixel(ed, k_cross_column, y, colour);
+        put_pixel_group(ed, k_cross_column, y, colour);
     }
 }
 

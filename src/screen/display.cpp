@@ -160,6 +160,11 @@ void put_pixel(Editor& ed, int x, int y, uint8_t colour) {
     ed.vga.write_byte(static_cast<uint32_t>(p >> 2), colour);
 }
 
+void put_pixel_group(Editor& ed, int x, int y, uint8_t colour) {
+    ed.vga.set_plane_mask(0x0F);
+    ed.vga.write_byte(static_cast<uint32_t>(pixel_offset(ed, x, y) >> 2), colour);
+}
+
 uint8_t get_pixel(Editor& ed, int x, int y) {
     const int p = pixel_offset(ed, x, y);
     ed.vga.select_read_plane(static_cast<uint8_t>(p & 3));

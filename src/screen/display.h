@@ -77,6 +77,10 @@ struct FontReading {
 FontReading load_font(Editor& ed);
 
 void put_pixel(Editor& ed, int x, int y, uint8_t colour);
+// The four pixels of row y that share a byte of display memory with the one
+// at column x (columns x & ~3 to x | 3), written at once with all planes
+// enabled.
+void put_pixel_group(Editor& ed, int x, int y, uint8_t colour);
 uint8_t get_pixel(Editor& ed, int x, int y);
 
 // Rows 16 to 255 of the edit view's layout, all 1024 columns: the 61,440
