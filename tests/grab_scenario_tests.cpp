@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -562,6 +563,34 @@ TEST_F(GrabScenario, AnAdoptionThatCannotWriteAnArchiveChangesNoFile) {
     }
     EXPECT_TRUE(status_shows(test::read_shot(dir / "shots" / "back.png"), dir.path(),
                              "Palette not adopted: tiles001.art"));
+}
+
+// Without palette.dm1 every colour is black, and adopting a picture's
+// palette brings the colours: the tile grabbed after it shows in them in
+// the edit view, each pixel as the colour the archive holds.
+TEST_F(GrabScenario, ThePaletteAdoptedWhereThereWasNoneShowsTheTilesInItsColours) {
+    fs::remove(dir / "palette.dm1");
+    const auto r =
+        run("Space \"g1\" Enter \"u\" Down Enter \"p\" \"y\" Enter shot:edit Esc \"y\" \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Archive saved = Archive::parse(test::read_file(dir / "tiles000.art"));
+    const size_t i      = saved.index(1);
+    ASSERT_EQ(saved.width[i], 32);
+    ASSERT_EQ(saved.height[i], 32);
+    // The 32 by 32 tile is centred: screen columns 144 to 175, rows 84 to
+    // 115, each screen row two rows of the shot. The cursor is at (16, 16).
+    const auto shot = test::read_shot(dir / "shots" / "edit.png");
+    std::set<uint8_t> colours;
+    for (int x = 0; x < 32; ++x) {
+        for (int y = 0; y < 32; ++y) {
+            const uint8_t pixel = saved.columns[i][static_cast<size_t>(32 * x + y)];
+            colours.insert(pixel);
+            if (x != 16 || y != 16) {
+                ASSERT_EQ(shot.at(144 + x, 2 * (84 + y)), pixel) << x << ", " << y;
+            }
+        }
+    }
+    EXPECT_GT(colours.size(), 4u) << "the grab is of the castle's many colours";
 }
 
 } // namespace

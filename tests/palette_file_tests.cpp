@@ -181,9 +181,11 @@ TEST(PaletteFile, ReadIntoTheEditor) {
     ed.palette.translation[7]   = 3;
     ed.palette.translation[255] = 4;
     EXPECT_EQ(read_palette_file(ed).kind, PaletteReading::Kind::missing);
-    // No file: nothing changes.
+    // No file: the palette stays as it was, but every colour is shown as
+    // itself.
     EXPECT_EQ(ed.palette.rgb[0], 9);
-    EXPECT_EQ(ed.palette.translation[7], 3);
+    EXPECT_EQ(ed.palette.translation[7], 7);
+    ed.palette.translation[7] = 3;
 
     // Entry 41 is the only black, so the background role finds it.
     Bytes b;

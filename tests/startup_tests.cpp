@@ -104,13 +104,16 @@ TEST(StartUp, ReadsThePaletteAndTileZero) {
     EXPECT_EQ(ed.vga.dac()[5], (Rgb666{32, 16, 12}));
 }
 
+// Every colour black, but each still shown as itself, so that a palette
+// adopted later shows the tiles in its colours.
 TEST(StartUp, NoPaletteLeavesEverythingBlack) {
     test::EditorFixture f;
     f.platform.push_key(' ');
     Editor& ed = f.ed;
     start_up(ed, std::nullopt);
     EXPECT_EQ(ed.colours.text, 0);
-    EXPECT_EQ(ed.palette.translation[7], 0);
+    EXPECT_EQ(ed.palette.translation[7], 7);
+    EXPECT_EQ(ed.palette.translation[254], 254);
     EXPECT_EQ(ed.vga.dac()[15], (Rgb666{0, 0, 0}));
 }
 

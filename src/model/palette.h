@@ -10,8 +10,8 @@ namespace tessery {
 struct PaletteData {
     std::array<uint8_t, 768> rgb{};
     std::array<uint8_t, 8192> shade_table{};
-    // Entries 0 to 254 map each colour to itself once a palette is read;
-    // entry 255 is set by every tile drawing.
+    // Entries 0 to 254 map each colour to itself once start-up has looked
+    // for the palette file; entry 255 is set by every tile drawing.
     std::array<uint8_t, 256> translation{};
 };
 

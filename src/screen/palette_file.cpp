@@ -9,6 +9,13 @@
 namespace tessery {
 
 PaletteReading read_palette_file(Editor& ed) {
+    // Entries 0 to 254 show each colour as itself with a palette file or
+    // without: without one every colour is black until a grab adopts a
+    // picture's palette, and the tiles converted to it must then show in
+    // their colours, not all as colour 0.
+    for (int c = 0; c < 255; ++c) {
+        ed.palette.translation[c] = static_cast<uint8_t>(c);
+    }
     auto file = ed.fs.open("palette.dm1", OpenMode::read);
     if (!file) {
         return {PaletteReading::Kind::missing, 0};
@@ -35,9 +42,6 @@ PaletteReading read_palette_file(Editor& ed) {
     }
     ed.palette.shade_table = palette.shade_table;
     choose_interface_colours(ed);
-    for (int c = 0; c < 255; ++c) {
-        ed.palette.translation[c] = static_cast<uint8_t>(c);
-    }
     return reading;
 }
 
