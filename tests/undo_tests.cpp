@@ -449,6 +449,51 @@ TEST(Undo, AGrabIsOneStep) {
     EXPECT_TRUE(state_of(f) == after);
 }
 
+// Adopting a picture's palette rewrites every tile in other colour numbers:
+// no step from before it is left to put the old numbers back, and the grab
+// that follows in the same command is one step from the rewritten tile.
+TEST(Undo, AnAdoptedPaletteLeavesNoStepInTheOldColours) {
+    EditorFixture f{12, 9};
+    standard_setup(f);
+    // Every entry its own colour; the picture's palette holds the same
+    // colours with entries 0 to 254 in reverse, so that adopting it takes
+    // each colour c below 255 to 254 - c.
+    for (int k = 0; k < 256; ++k) {
+        f.ed.palette.rgb[3 * k]     = static_cast<uint8_t>(k % 64);
+        f.ed.palette.rgb[3 * k + 1] = static_cast<uint8_t>(k / 64);
+        f.ed.palette.rgb[3 * k + 2] = 0;
+    }
+    set_up_edit_screen(f.ed);
+    f.keys({' '}); // a step in the old colours
+    namespace pf = picture_files;
+    pf::Palette rgb{};
+    for (int k = 0; k < 256; ++k) {
+        const int from = k == 255 ? 255 : 254 - k;
+        rgb[3 * k]     = static_cast<uint8_t>(from % 64 << 2);
+        rgb[3 * k + 1] = static_cast<uint8_t>(from / 64 << 2);
+    }
+    test::Bytes bmp = pf::bmp_info_header(rgb);
+    bmp.append(pf::bmp_rows(pf::bmp_pixel));
+    test::write_file(f.dir / "PIC.BMP", bmp.data);
+    TileState adopted = state_of(f);
+    for (uint8_t& p : adopted.pixels) {
+        p = p == 255 ? 255 : static_cast<uint8_t>(254 - p);
+    }
+
+    // The selector's picture, "p" and "y", then the grab.
+    f.keys({'u', 0, key::k_down, '\r', 'p', 'y', '\r'});
+    const TileState grabbed = state_of(f);
+    ASSERT_NE(grabbed.pixels, adopted.pixels);
+    f.keys({k_undo});
+    EXPECT_TRUE(f.status_is("Undo: Grab"));
+    EXPECT_TRUE(state_of(f) == adopted);
+    f.keys({k_undo});
+    EXPECT_TRUE(f.status_is("Nothing to undo"));
+    EXPECT_TRUE(state_of(f) == adopted);
+    f.keys({k_redo});
+    EXPECT_TRUE(state_of(f) == grabbed);
+}
+
 TEST(Undo, TrailModeDoesNotPaintOnTheUndoKeys) {
     EditorFixture f{12, 9};
     standard_setup(f);

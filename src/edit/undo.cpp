@@ -211,6 +211,22 @@ uint64_t tile_digest(const EditBuffer& eb, uint32_t attribute) {
     return digest_of(eb.pixels.data(), eb.width, eb.height, attribute);
 }
 
+void forget_undo_histories(Editor& ed) {
+    UndoHistories& undo = ed.undo;
+    while (!undo.tiles.empty()) {
+        forget_tile(undo, undo.tiles.begin());
+    }
+    if (undo.open) {
+        // Closed unrecorded: what it would record undoes the rewrite.
+        const char* name  = undo.open_name;
+        const bool region = undo.open_region;
+        const bool stroke = undo.stroke;
+        undo.open         = false;
+        begin_undo_step(ed, name, region);
+        undo.stroke = stroke;
+    }
+}
+
 void begin_undo_step(Editor& ed, const char* name, bool region) {
     end_undo_step(ed);
     UndoHistories& undo = ed.undo;

@@ -36,6 +36,13 @@ void follow_stroke(Editor& ed, bool buttons_held);
 KeyUse undo_command(Editor& ed);
 KeyUse redo_command(Editor& ed);
 
+// After every tile was rewritten in other colour numbers (a picture's
+// palette adopted): the steps hold pixels in the old numbers, so every
+// history goes. A step open around the command that did it starts again
+// from the tile as it is now, so that the rest of that command is still
+// one step.
+void forget_undo_histories(Editor& ed);
+
 // A digest of the tile as the edit buffer holds it: size, attribute word
 // and the pixels inside the size.
 uint64_t tile_digest(const EditBuffer& eb, uint32_t attribute);

@@ -2,6 +2,7 @@
 
 #include "archive/tile_archive.h"
 #include "edit/region.h"
+#include "edit/undo.h"
 #include "formats/archive_file.h"
 #include "formats/palette_file.h"
 #include "import/picture.h"
@@ -222,6 +223,7 @@ PaletteAdoption adopt_picture_palette(Editor& ed) {
     ed.archives.tile_count_word = compute_tile_count_word(ed);
     map.apply_in_place({ed.pool.start(), ed.pool.used});
     map.apply_in_place(ed.edit.pixels);
+    forget_undo_histories(ed);
     ed.edit.state = EditState::edited;
     choose_interface_colours(ed);
     clear_transparent_table(ed);
