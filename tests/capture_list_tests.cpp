@@ -1,10 +1,13 @@
 // The capture list in the home directory: the lookup, recording a grab into
 // an existing list, a list that cannot be read or written, the commands'
-// rows in the key table, and "u" in a directory without pictures.
+// rows in the key table, "u" in a directory without pictures, what "u" says
+// of a damaged picture, and the selector after a recorded picture that is
+// gone.
 
 #include "app/key_dispatch.h"
 #include "editor_fixture.h"
 #include "import/capture_list.h"
+#include "picture_files.h"
 #include "platform/keys.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +19,23 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace fs  = std::filesystem;
+namespace key = tessery::key;
 using tessery::CaptureRecord;
 using tessery::KeyPress;
 
 std::string text_of(const fs::path& path) {
     const auto bytes = test::read_file(path);
     return {bytes.begin(), bytes.end()};
+}
+
+// A 320 by 200 BMP whose file stops after `rows` of its rows (stored bottom
+// row first): fewer than 200 leave the picture damaged.
+void write_picture(const fs::path& path, int rows = 200) {
+    namespace pf    = picture_files;
+    test::Bytes bmp = pf::bmp_info_header(pf::file_palette(5));
+    bmp.append(pf::bmp_rows(pf::bmp_pixel, rows));
+    test::write_file(path, bmp.data);
 }
 
 TEST(CaptureListFile, LookUpAndRecordInTheHomeDirectory) {
@@ -116,6 +129,78 @@ TEST(CaptureListCommands, EscInTheSelectorEndsUWithoutAQuitQuestion) {
     EXPECT_TRUE(f.view_shows_tile());
     EXPECT_EQ(ed.edit.state, tessery::EditState::clean);
     EXPECT_FALSE(fs::exists(f.dir / "capfil.txt"));
+}
+
+TEST(CaptureListCommands, TheDamageNoteIsSaidOnlyOfThePictureGrabbed) {
+    // The selector lists "..", CUT.BMP (50 of its rows) and WHOLE.BMP; a
+    // grab from the selector takes the 8 by 6 rectangle centred on the
+    // picture. Down is the extended key 0, 0x50; Up 0, 0x48.
+    const std::string damaged = "Picture damaged: part shown";
+    struct Case {
+        const char* route;
+        bool recorded; // tile 0 has a record of CUT.BMP
+        std::vector<uint8_t> keys;
+        std::string status;
+        std::string grabbed;
+    };
+    const Case cases[] = {
+        {"CUT.BMP, Esc, WHOLE.BMP grabbed",
+         false,
+         {'u', 0, key::k_down, '\r', key::k_esc, 0, key::k_down, '\r', '\r'},
+         "",
+         "WHOLE.BMP"},
+        {"WHOLE.BMP, Esc, CUT.BMP grabbed",
+         false,
+         {'u', 0, key::k_down, 0, key::k_down, '\r', key::k_esc, 0, key::k_up, '\r', '\r'},
+         damaged,
+         "CUT.BMP"},
+        {"recorded CUT.BMP, Esc, WHOLE.BMP grabbed",
+         true,
+         {'u', key::k_esc, 0, key::k_down, 0, key::k_down, '\r', '\r'},
+         "",
+         "WHOLE.BMP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        test::EditorFixture f{8, 6};
+        tessery::Editor& ed = f.ed;
+        write_picture(f.dir / "CUT.BMP", 50);
+        write_picture(f.dir / "WHOLE.BMP");
+        if (c.recorded) {
+            test::write_text(f.dir / "capfil.txt", "0," + ed.fs.home() + "/CUT.BMP,10,20,8,6\r\n");
+        }
+        for (uint8_t code : c.keys) {
+            f.platform.push_key(code);
+        }
+        while (f.platform.keys_left() > 0) {
+            tessery::main_loop_pass(ed);
+        }
+        EXPECT_STATUS(ed, c.status);
+        EXPECT_EQ(text_of(f.dir / "capfil.txt"),
+                  "0," + ed.fs.home() + "/" + c.grabbed + ",156,97,8,6\r\n");
+        EXPECT_EQ(ed.edit.state, tessery::EditState::edited);
+        EXPECT_EQ(ed.fs.current(), ed.fs.home());
+    }
+}
+
+TEST(CaptureListCommands, ARecordedPictureThatIsGoneOpensTheSelectorOnItsFirstEntry) {
+    test::EditorFixture f{8, 6};
+    tessery::Editor& ed = f.ed;
+    fs::create_directory(f.dir / "pics");
+    for (const char* name : {"A.BMP", "B.BMP", "C.BMP"}) {
+        write_picture(f.dir / "pics" / name);
+    }
+    test::write_text(f.dir / "capfil.txt", "0," + ed.fs.home() + "/pics/GONE.BMP,1,2,8,6\r\n");
+    // The entry chosen last in another directory.
+    ed.import.remembered_selection = 2;
+    // pics lists "..", A.BMP, B.BMP and C.BMP: the selection starts on
+    // "..", Down selects A.BMP, Enter opens it and Enter grabs.
+    EXPECT_FALSE(f.keys({'u', 0, key::k_down, '\r', '\r'}));
+    EXPECT_EQ(text_of(f.dir / "capfil.txt"), "0," + ed.fs.home() + "/pics/A.BMP,156,97,8,6\r\n");
+    EXPECT_EQ(ed.import.remembered_selection, 1);
+    EXPECT_EQ(ed.import.picture_directory, ed.fs.home() + "/pics");
+    EXPECT_STATUS(ed, "");
+    EXPECT_EQ(ed.fs.current(), ed.fs.home());
 }
 
 } // namespace

@@ -167,7 +167,8 @@ void back_to_edit_screen(Editor& ed) {
 
 // The grab view on the picture just loaded, starting at `start` if given;
 // a grab made there is recorded under `path`. Back on the edit screen
-// after; true when a grab was made.
+// after; true when a grab was made. The damage of a picture shown before
+// and left with Esc is not this picture's: a whole one takes the note back.
 bool view_and_grab(Editor& ed, const std::optional<Rect>& start, const std::string& path,
                    std::string& message) {
     const bool damaged    = !ed.import.picture.complete;
@@ -176,6 +177,8 @@ bool view_and_grab(Editor& ed, const std::optional<Rect>& start, const std::stri
         message = std::move(result.message);
     } else if (damaged) {
         message = k_picture_cut_short;
+    } else if (message == k_picture_cut_short) {
+        message.clear();
     }
     if (result.grab) {
         grab_and_record(ed, *result.grab, path, message);
@@ -200,6 +203,9 @@ bool grab_from_record(Editor& ed, const CaptureRecord& record, std::string& mess
     if (name.empty() || !load_picture(ed, name)) {
         ed.fs.go_home();
         set_up_edit_screen(ed);
+        // The selector opens in the recorded picture's directory, where the
+        // entry chosen last, in another directory, means nothing.
+        ed.import.remembered_selection = 0;
         return false;
     }
     const bool grabbed = view_and_grab(ed, record_rectangle(record), record.path, message);
