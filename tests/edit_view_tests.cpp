@@ -166,6 +166,31 @@ TEST(EditView, CursorAndColourMarker) {
     EXPECT_EQ(get_pixel(v.ed, 225 + 15, 2), 37);
 }
 
+// A 320 by 200 tile pushed up or down by its y offset, or sideways by its
+// x offset, has rows and columns outside the view band: the cursor there
+// writes nothing, neither in the band nor in the panel.
+TEST(EditView, ACursorOutsideTheBandWritesNothing) {
+    struct Case {
+        uint32_t offsets; // the attribute word's bits 8 to 23
+        int x, y;         // the cursor
+        bool shown;
+    };
+    for (const Case& c :
+         {Case{0x7F0000, 50, 100, false},                                // display row -11
+          Case{0x7F0000, 50, 130, true}, Case{0x800000, 50, 150, false}, // display row 294
+          Case{0x800000, 50, 100, true}}) {
+        SCOPED_TRACE(c.offsets);
+        View v(320, 200, c.offsets);
+        set_up_edit_screen(v.ed);
+        v.cursor(c.x, c.y);
+        std::vector<uint8_t> before(v.ed.vga.plane(0), v.ed.vga.plane(0) + 4 * Vga::k_plane_bytes);
+        show_cursor(v.ed);
+        const std::vector<uint8_t> after(v.ed.vga.plane(0),
+                                         v.ed.vga.plane(0) + 4 * Vga::k_plane_bytes);
+        EXPECT_EQ(after != before, c.shown);
+    }
+}
+
 TEST(EditView, EmptyTileHasNoCursor) {
     View v(0, 0);
     set_up_edit_screen(v.ed);

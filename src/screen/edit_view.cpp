@@ -185,8 +185,15 @@ void plot_cursor(Editor& ed, uint8_t colour) {
         return;
     }
     const auto [ox, oy] = tile_origin(ed, ed.current_tile);
-    put_pixel(ed, ox + ed.view.cursor_x, k_band_top + oy + ed.view.cursor_y - ed.view.band_base,
-              colour);
+    const int x         = ox + ed.view.cursor_x;
+    const int y         = k_band_top + oy + ed.view.cursor_y - ed.view.band_base;
+    // A tile pushed partly out of the band by its centre offsets has its
+    // cursor there too: written anyway, it would wrap round display memory
+    // into the band's other end or the panel and be left behind there.
+    if (x < 0 || x >= k_edit_line_width || y < k_band_top || y >= k_band_top + k_band_rows) {
+        return;
+    }
+    put_pixel(ed, x, y, colour);
 }
 
 void show_cursor(Editor& ed) {
