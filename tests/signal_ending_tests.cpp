@@ -107,6 +107,43 @@ Pcx decode_pcx(const std::vector<uint8_t>& file) {
     return pcx;
 }
 
+// A 256-colour PCX file as the format lays it out: the 128-byte header, the
+// rows run-length encoded (a run of 2 to 63, or a single pixel of 0xC0 or
+// more, as a count byte and the pixel), then 0x0C and the palette's entries
+// widened to 8 bits.
+std::vector<uint8_t> pcx_file(const std::vector<std::vector<uint8_t>>& rows,
+                              const std::vector<uint8_t>& palette) {
+    const auto width  = static_cast<uint16_t>(rows[0].size());
+    const auto height = static_cast<uint16_t>(rows.size());
+    Bytes b;
+    b.u8(0x0A).u8(5).u8(1).u8(8).u16(0).u16(0);
+    b.u16(static_cast<uint16_t>(width - 1)).u16(static_cast<uint16_t>(height - 1));
+    b.u16(width).u16(height);
+    for (int k = 0; k < 16; ++k) {
+        b.repeat(static_cast<uint8_t>(8 * k), 3);
+    }
+    b.u8(0).u8(1).u16(width).u16(0).repeat(0, 58);
+    for (const std::vector<uint8_t>& row : rows) {
+        size_t x = 0;
+        while (x < row.size()) {
+            size_t n = 1;
+            while (x + n < row.size() && n < 63 && row[x + n] == row[x]) {
+                ++n;
+            }
+            if (n > 1 || row[x] >= 0xC0) {
+                b.u8(static_cast<uint8_t>(0xC0 + n));
+            }
+            b.u8(row[x]);
+            x += n;
+        }
+    }
+    b.u8(0x0C);
+    for (size_t i = 0; i < 768; ++i) {
+        b.u8(static_cast<uint8_t>(palette[i] << 2));
+    }
+    return b.data;
+}
+
 struct Art {
     test::TempDir dir;
     HeadlessPlatform platform;
@@ -212,6 +249,84 @@ TEST(SignalEnding, AQuestionLeftUnansweredKeepsThePaintingAsACapture) {
     EXPECT_NE(art.platform.messages().find("tile 0 had changes that were not stored"),
               std::string::npos)
         << art.platform.messages();
+}
+
+// The size prompts type into the tile's size as they go: a signal while they
+// wait ends the program as if Esc had left them first, and the tile is kept
+// at the size it had.
+TEST(SignalEnding, ASignalDuringTheSizePromptsKeepsTheTileAtItsOldSize) {
+    struct Case {
+        const char* what;
+        bool painted;
+        std::vector<uint8_t> typed; // after "s"
+    };
+    const Case cases[] = {
+        {"the width cleared", true, {key::k_backspace}},
+        {"the width made 31", true, {'1'}},
+        {"the width accepted, the height cleared", true, {key::k_enter, key::k_backspace}},
+        {"the width made 31, the height 24", true, {'1', key::k_enter, '4'}},
+        {"the width cleared, nothing painted", false, {key::k_backspace}},
+        {"the height made 24, nothing painted", false, {key::k_enter, '4'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Art art;
+        art.platform.push_key(' ');
+        if (c.painted) {
+            art.platform.push_key(' ');
+        }
+        art.platform.push_key('s');
+        for (uint8_t k : c.typed) {
+            art.platform.push_key(k);
+        }
+        art.platform.push_end_signal(SIGTERM);
+        EXPECT_EQ(art.run(), SIGTERM);
+
+        EXPECT_EQ(art.read("tiles000.art"), archive_with(k_tile0, k_tile1));
+        std::string said = first_line("a termination signal (SIGTERM)");
+        if (c.painted) {
+            auto tile0               = k_tile0;
+            tile0[k_cursor_in_tile0] = 0;
+            // Read only once found, so that each case tells how it failed.
+            const bool kept = std::filesystem::exists(art.dir / "capt0000.pcx");
+            EXPECT_TRUE(kept);
+            if (kept) {
+                EXPECT_EQ(art.read("capt0000.pcx"), pcx_file(rows_of(tile0, 3, 2), palette_file()));
+            }
+            said += "tessery: tile 0 had changes that were not stored: they are kept as "
+                    "capt0000.pcx in " +
+                    art.dir.str() + ", the tile itself is as last stored\n";
+        } else {
+            EXPECT_EQ(art.files(),
+                      (std::vector<std::string>{"palette.dm1", "tables.dm1", "tiles000.art"}));
+        }
+        EXPECT_EQ(art.platform.messages(), said);
+    }
+}
+
+// The centre offset mode moves the tile's attribute word as the arrows go:
+// a signal in it puts the word back as Esc would, and the archive written
+// for an earlier change holds the offsets the tile had.
+TEST(SignalEnding, ASignalInTheCentreModeWritesTheOffsetsTheTileHad) {
+    Art art;
+    // Paint tile 0 and store it on the way to tile 1, then move tile 1's
+    // picture in the centre mode.
+    art.platform.push_keys({' ', ' '});
+    art.platform.push_extended(key::k_pgdn);
+    art.platform.push_keys({'y', '`'});
+    art.platform.push_extended(key::k_left);
+    art.platform.push_extended(key::k_left);
+    art.platform.push_extended(key::k_up);
+    art.platform.push_end_signal(SIGHUP);
+    EXPECT_EQ(art.run(), SIGHUP);
+
+    auto tile0               = k_tile0;
+    tile0[k_cursor_in_tile0] = 0;
+    EXPECT_EQ(art.read("tiles000.art"), archive_with(tile0, k_tile1));
+    EXPECT_EQ(art.files(), (std::vector<std::string>{"palette.dm1", "tables.dm1", "tiles000.art"}));
+    EXPECT_EQ(art.platform.messages(), first_line("a hang-up (SIGHUP)") +
+                                           "tessery: wrote tiles000.art in " + art.dir.str() +
+                                           "\n");
 }
 
 TEST(SignalEnding, NothingChangedWritesNothing) {

@@ -2,6 +2,7 @@
 
 #include "archive/tile_archive.h"
 #include "platform/keys.h"
+#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
 #include "screen/keyboard.h"
@@ -382,19 +383,28 @@ KeyUse centre_offsets(Editor& ed) {
     CentreMode mode{ed};
     uint8_t cross       = ed.colours.text;
     const uint8_t blink = ed.colours.background ^ ed.colours.text;
-    for (;;) {
-        if (ed.platform.key_waiting()) {
-            dispatch_key(k_centre_keys, mode, read_key_press(ed));
+    // The word moves as the arrows and the mouse go. A signal that ends the
+    // program meanwhile puts it back as Esc would, so that an archive written
+    // for other changes holds the offsets the tile had.
+    try {
+        for (;;) {
+            if (ed.platform.key_waiting()) {
+                dispatch_key(k_centre_keys, mode, read_key_press(ed));
+            }
+            // The pass that read the ending key still takes the mouse's
+            // motion, so that it does not reach the edit view's cursor
+            // afterwards.
+            follow_mouse(mode);
+            draw_cross(ed, cross);
+            cross ^= blink;
+            if (mode.done) {
+                break;
+            }
+            ed.platform.wait_retrace();
         }
-        // The pass that read the ending key still takes the mouse's motion,
-        // so that it does not reach the edit view's cursor afterwards.
-        follow_mouse(mode);
-        draw_cross(ed, cross);
-        cross ^= blink;
-        if (mode.done) {
-            break;
-        }
-        ed.platform.wait_retrace();
+    } catch (const EndSignal&) {
+        ed.tiles.attribute[ed.current_tile] = remembered;
+        throw;
     }
 
     clear_view_band(ed, ed.colours.background);

@@ -1,5 +1,6 @@
 #include "edit/size_commands.h"
 
+#include "platform/platform.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
 #include "screen/prompts.h"
@@ -124,9 +125,19 @@ KeyUse set_tile_size(Editor& ed) {
     const int old_width  = ed.edit.width;
     const int old_height = ed.edit.height;
     // The values typed are live in the tile's size while the prompts run,
-    // but the view shows them only once the prompts end.
-    if (numeric_prompt(ed, "Xdim: ", ed.edit.width, k_size_prompt_width_limit) &&
-        numeric_prompt(ed, "Ydim: ", ed.edit.height, k_size_prompt_height_limit)) {
+    // but the view shows them only once the prompts end. A signal that ends
+    // the program meanwhile leaves the prompts as Esc would, so that the work
+    // it keeps has the size the tile had, not a half-typed one.
+    bool accepted = false;
+    try {
+        accepted = numeric_prompt(ed, "Xdim: ", ed.edit.width, k_size_prompt_width_limit) &&
+                   numeric_prompt(ed, "Ydim: ", ed.edit.height, k_size_prompt_height_limit);
+    } catch (const EndSignal&) {
+        ed.edit.width  = old_width;
+        ed.edit.height = old_height;
+        throw;
+    }
+    if (accepted) {
         resize(ed, ed.edit.width, ed.edit.height);
         return KeyUse::consumed;
     }
