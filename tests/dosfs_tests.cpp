@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <fcntl.h>
+#include <fstream>
 #include <map>
 #include <random>
 #include <sys/file.h>
@@ -296,6 +296,35 @@ TEST(DosfsReadFile, ReadsTheWholeFile) {
     EXPECT_EQ(dosfs.read_file("empty"), std::vector<uint8_t>{});
     EXPECT_EQ(dosfs.read_file("missing"), std::nullopt);
     EXPECT_EQ(dosfs.read_file("sub"), std::nullopt);
+}
+
+TEST(DosfsReadFile, AFileTooLargeForMemoryIsAFileThatCannotBeRead) {
+    if (test::k_address_sanitizer) {
+        GTEST_SKIP() << "AddressSanitizer ends the program on a failed allocation";
+    }
+    TempDir dir;
+    // 1 TiB of hole: no allocation under the 4 GiB address space limit can
+    // hold it, so none of it is ever read into memory.
+    if (!test::make_sparse_file(dir / "HUGE.BMP", uint64_t{1} << 40)) {
+        GTEST_SKIP() << "the file system under " << dir.str() << " keeps no sparse files";
+    }
+    test::write_text(dir / "SMALL.BMP", "small");
+    Dosfs dosfs(dir.str());
+    EXPECT_EQ(dosfs.read_file("small.bmp"), bytes_of("small"));
+    const int free_fd_before = ::open("/dev/null", O_RDONLY);
+    ::close(free_fd_before);
+
+    std::optional<std::vector<uint8_t>> huge;
+    {
+        const test::AddressSpaceLimit limit(uint64_t{4} << 30);
+        huge = dosfs.read_file("huge.bmp");
+    }
+    EXPECT_EQ(huge, std::nullopt);
+    // The file was closed on the way out, and reading goes on as before.
+    const int free_fd_after = ::open("/dev/null", O_RDONLY);
+    ::close(free_fd_after);
+    EXPECT_EQ(free_fd_after, free_fd_before);
+    EXPECT_EQ(dosfs.read_file("small.bmp"), bytes_of("small"));
 }
 
 // ------------------------------------------------------------ directories

@@ -488,6 +488,43 @@ TEST_F(GrabScenario, AltUGrabsEveryRecordAgainAndSkipsOneItCannotLoad) {
                              "Cannot load MISSING.PCX"));
 }
 
+TEST_F(GrabScenario, APictureTooLargeForMemoryIsNoPictureAndTheEditGoesOn) {
+    if (test::k_address_sanitizer) {
+        GTEST_SKIP() << "AddressSanitizer ends the program on a failed allocation";
+    }
+    // BIG.BMP is 1 TiB of hole, recorded for tile 1 and the first entry
+    // after "..": under the 4 GiB address space limit no allocation can hold
+    // it, so none of it is ever read into memory.
+    if (!test::make_sparse_file(dir / "BIG.BMP", uint64_t{1} << 40)) {
+        GTEST_SKIP() << "the file system under " << dir.str() << " keeps no sparse files";
+    }
+    test::write_text(dir / "capfil.txt", "1," + home + "/BIG.BMP,0,0,8,8\r\n");
+    const Bytes list = test::read_file(dir / "capfil.txt");
+    // Space paints the middle pixel of tile 0 in colour 0, PgDn "y" stores
+    // it and goes on to tile 1; "u" tries the recorded picture, then the
+    // selector's Down and Enter choose BIG.BMP, which brings the list back;
+    // Esc leaves it and Esc "y" quits, saving the stored tile.
+    test::RunResult r;
+    {
+        const test::AddressSpaceLimit limit(uint64_t{4} << 30);
+        r = run("Space Space PgDn \"y\" \"u\" Down Enter shot:list Esc Esc \"y\"");
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(first.width[0], 192);
+    ASSERT_EQ(first.height[0], 72);
+
+    Archive expected                                  = first;
+    expected.columns[expected.index(0)][96 * 72 + 36] = 0;
+    expected.count_word                               = Archive::count_word_of({&expected});
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), expected.bytes());
+    EXPECT_EQ(test::read_file(dir / "tiles001.art"), second.bytes());
+    EXPECT_EQ(test::read_file(dir / "capfil.txt"), list);
+    EXPECT_EQ(fs::file_size(dir / "BIG.BMP"), uint64_t{1} << 40);
+    // The failed load brought the selector back, not the grab view.
+    EXPECT_TRUE(status_shows(test::read_shot(dir / "shots" / "list.png"), dir.path(),
+                             "Select with arrows&enter."));
+}
+
 // The adoption through the real program: CASTLE.PCX, "p", "y", then Esc out
 // of the grab view and the selector, and quitting without storing the tile.
 constexpr const char* k_adopt_script =

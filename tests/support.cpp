@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,6 +272,37 @@ FileSizeLimit::FileSizeLimit(uint64_t bytes) {
 FileSizeLimit::~FileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &old_limit_);
     ::sigaction(SIGXFSZ, &old_action_, nullptr);
+}
+
+AddressSpaceLimit::AddressSpaceLimit(uint64_t bytes) {
+    ::getrlimit(RLIMIT_AS, &old_limit_);
+    struct rlimit limit = old_limit_;
+    limit.rlim_cur      = bytes;
+    ::setrlimit(RLIMIT_AS, &limit);
+}
+
+AddressSpaceLimit::~AddressSpaceLimit() {
+    ::setrlimit(RLIMIT_AS, &old_limit_);
+}
+
+bool make_sparse_file(const fs::path& path, uint64_t size_bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    // A file system without holes would write every byte of a grown file:
+    // a small probe shows which kind it is before the file grows to its size.
+    const off_t probe_bytes = off_t{64} << 20;
+    struct stat st;
+    const bool sparse = ::ftruncate(fd, probe_bytes) == 0 && ::fstat(fd, &st) == 0 &&
+                        st.st_blocks == 0 && ::ftruncate(fd, static_cast<off_t>(size_bytes)) == 0 &&
+                        ::fstat(fd, &st) == 0 && st.st_blocks == 0;
+    ::close(fd);
+    if (!sparse) {
+        std::error_code ec;
+        fs::remove(path, ec);
+    }
+    return sparse;
 }
 
 } // namespace test

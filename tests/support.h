@@ -106,4 +106,32 @@ class FileSizeLimit {
     struct rlimit old_limit_     = {};
 };
 
+// While it lives, neither this process nor a child it starts can map more
+// than `bytes` of address space: an allocation beyond that fails at once
+// with std::bad_alloc, however freely the system overcommits memory.
+class AddressSpaceLimit {
+  public:
+    explicit AddressSpaceLimit(uint64_t bytes);
+    ~AddressSpaceLimit();
+    AddressSpaceLimit(const AddressSpaceLimit&)            = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+  private:
+    struct rlimit old_limit_ = {};
+};
+
+// Built with AddressSanitizer, whose allocator ends the program on an
+// allocation it cannot make instead of throwing std::bad_alloc, and which
+// cannot start under an address space limit.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool k_address_sanitizer = true;
+#else
+inline constexpr bool k_address_sanitizer = false;
+#endif
+
+// Makes `path` a file of `size_bytes` that is one hole from start to end and
+// takes no disk space. False, with no file left, when the file system there
+// keeps no holes or no file that large.
+bool make_sparse_file(const fs::path& path, uint64_t size_bytes);
+
 } // namespace test

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <new>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -620,24 +621,32 @@ std::optional<std::vector<uint8_t>> Dosfs::read_file(std::string_view name) cons
         return std::nullopt;
     }
     std::vector<uint8_t> bytes;
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-        bytes.reserve(static_cast<size_t>(st.st_size));
-    }
-    uint8_t chunk[65536];
-    for (;;) {
-        ssize_t done = ::read(fd, chunk, sizeof chunk);
-        if (done < 0 && errno == EINTR) {
-            continue;
+    // A file too large to be held in memory is a file that cannot be read:
+    // the callers go on as for one that does not open, and the editor keeps
+    // its unsaved work instead of ending on the failed allocation.
+    try {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+            bytes.reserve(static_cast<size_t>(st.st_size));
         }
-        if (done < 0) {
-            ::close(fd);
-            return std::nullopt;
+        uint8_t chunk[65536];
+        for (;;) {
+            ssize_t done = ::read(fd, chunk, sizeof chunk);
+            if (done < 0 && errno == EINTR) {
+                continue;
+            }
+            if (done < 0) {
+                ::close(fd);
+                return std::nullopt;
+            }
+            if (done == 0) {
+                break;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + done);
         }
-        if (done == 0) {
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + done);
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return std::nullopt;
     }
     ::close(fd);
     return bytes;

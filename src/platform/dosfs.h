@@ -120,7 +120,8 @@ class Dosfs {
     // Whether the name resolves to a regular file, through symbolic links.
     bool is_file(std::string_view name) const;
 
-    // The whole file, or nullopt when it cannot be read.
+    // The whole file, or nullopt when it cannot be read, as when it is too
+    // large to be held in memory.
     std::optional<std::vector<uint8_t>> read_file(std::string_view name) const;
 
     // Replaces the file whole or not at all: a temporary file in the same
