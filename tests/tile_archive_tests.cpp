@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace tessery;
@@ -722,6 +726,93 @@ TEST(ArchiveScan, RangesThatDoNotFollowOnAreKeptSaneAndNeverWritten) {
     }
 }
 
+// An archive file whose header gives the range F to L while its tables are
+// those of tiles 256 to 511.
+std::vector<uint8_t> misnumbered_archive(int32_t first, int32_t last) {
+    auto bytes = archive_bytes(256, 511, 1, {{256, patterned_tile(2, 2, 9)}});
+    for (int i = 0; i < 4; ++i) {
+        bytes[8 + i]  = static_cast<uint8_t>(static_cast<uint32_t>(first) >> (8 * i));
+        bytes[12 + i] = static_cast<uint8_t>(static_cast<uint32_t>(last) >> (8 * i));
+    }
+    return bytes;
+}
+
+// A damaged archive's own range cannot be trusted: it takes the tiles up to
+// the next archive, which keeps the range of its own header, loads whole and
+// is not taken for damaged.
+TEST(ArchiveScan, AnIntactArchiveAfterADamagedOneKeepsItsOwnRange) {
+    struct Range {
+        int32_t first;
+        int32_t last;
+        bool damaged;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::vector<uint8_t>> damaged_files;
+        std::vector<Range> ranges;
+    };
+    const std::vector<Range> one_damaged = {{0, 255, false}, {256, 511, true}, {512, 767, false}};
+
+    const Case cases[] = {
+        {"last before first", {misnumbered_archive(256, 100)}, one_damaged},
+        {"last far beyond the last tile", {misnumbered_archive(256, 70000)}, one_damaged},
+        {"overlapping the archive before", {misnumbered_archive(100, 400)}, one_damaged},
+        {"a gap before it", {misnumbered_archive(300, 511)}, one_damaged},
+        {"header cut short", {{1, 0, 0, 0, 9, 0}}, one_damaged},
+        {"two in a row",
+         {misnumbered_archive(256, 100), misnumbered_archive(200, 400)},
+         {{0, 255, false}, {256, 256, true}, {257, 511, true}, {512, 767, false}}},
+    };
+    const ArchiveTile tile = patterned_tile(40, 40, 3);
+    const auto intact      = archive_bytes(512, 767, 601, {{600, tile}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Art art;
+        art.write("tiles000.art", archive_bytes(0, 255, 1, {{0, patterned_tile(3, 2, 5)}}));
+        int n = 1;
+        for (const auto& bytes : c.damaged_files) {
+            art.write(archive_file_name(art.ed, n++), bytes);
+        }
+        const std::string intact_name = archive_file_name(art.ed, n);
+        art.write(intact_name, intact);
+        art.start();
+        Editor& ed = art.ed;
+        test::give_status_line(ed);
+        EXPECT_EQ(ed.archives.count, static_cast<int>(c.ranges.size()));
+        for (int a = 0; a < static_cast<int>(c.ranges.size()); ++a) {
+            EXPECT_EQ(ed.archives.first[a], c.ranges[a].first) << "archive " << a;
+            EXPECT_EQ(ed.archives.last[a], c.ranges[a].last) << "archive " << a;
+            EXPECT_EQ(ed.archives.damaged[a], c.ranges[a].damaged) << "archive " << a;
+        }
+
+        // Each damaged archive is reached and said to be damaged, and the
+        // walk from it finds tile 600 in the intact archive after it.
+        for (int a = 1; a < n; ++a) {
+            EXPECT_EQ(load_archive_of_tile(ed, ed.archives.first[a]), 0);
+            EXPECT_EQ(ed.archives.current, a);
+            EXPECT_EQ(test::status_line_pixels(ed),
+                      test::status_showing("Damaged file " + archive_file_name(ed, a)));
+            EXPECT_EQ(load_archive_of_tile(ed, 600), 0);
+            EXPECT_EQ(ed.archives.current, n);
+            EXPECT_FALSE(ed.archives.damaged[n]);
+            fill_edit_buffer(ed, 600);
+            EXPECT_EQ(ed.edit.width, 40);
+            EXPECT_EQ(ed.edit.height, 40);
+            std::vector<uint8_t> columns;
+            for (int x = 0; x < 40; ++x) {
+                for (int y = 0; y < 40; ++y) {
+                    columns.push_back(ed.edit.at(x, y));
+                }
+            }
+            EXPECT_EQ(columns, tile.columns);
+        }
+        // The intact archive is written back as it was read.
+        ed.archive_changed = true;
+        EXPECT_EQ(save_current_archive(ed), 0);
+        EXPECT_EQ(art.read(intact_name), intact);
+    }
+}
+
 // Found by the fuzz harness: last tile numbers far below the first and far
 // beyond the last tile.
 TEST(ArchiveScan, FuzzFoundRanges) {
@@ -859,6 +950,88 @@ TEST(ArchiveSave, EachArchiveKeepsItsOwnTrailingBytes) {
     EXPECT_EQ(art.read("tiles002.art"), two.data);
 }
 
+// AddressSanitizer ends the program when an allocation fails, where a plain
+// build throws std::bad_alloc.
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSERY_TESTS_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSERY_TESTS_ADDRESS_SANITIZER
+#endif
+#endif
+
+// While it lives, the process can map no more than `bytes` of address
+// space (or the hard limit, when that is lower).
+class AddressSpaceLimit {
+  public:
+    explicit AddressSpaceLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_AS, &before_);
+        struct rlimit limited = before_;
+        limited.rlim_cur      = std::min(before_.rlim_max, bytes);
+        ::setrlimit(RLIMIT_AS, &limited);
+    }
+    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &before_); }
+    AddressSpaceLimit(const AddressSpaceLimit&)            = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+  private:
+    struct rlimit before_ = {};
+};
+
+// Bytes after the pixel area far beyond any memory: a sparse file of 1 TiB,
+// with the address space held below that so that no system's overcommit
+// lets the allocation through. The archive is loaded and shown, said to be
+// damaged, and never written over.
+TEST(ArchiveDamage, BytesAfterThePixelAreaThatCannotBeHeldInMemory) {
+#ifdef TESSERY_TESTS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "AddressSanitizer ends the program when an allocation fails";
+#endif
+    constexpr off_t k_file_bytes = off_t{1} << 40;
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 3, 1, {{0, patterned_tile(3, 2, 5)}}));
+    const ArchiveTile tile = patterned_tile(4, 3, 60);
+    const auto bytes       = archive_bytes(4, 7, 5, {{5, tile}});
+    art.write("tiles001.art", bytes);
+    if (::truncate((art.dir / "tiles001.art").c_str(), k_file_bytes) != 0) {
+        GTEST_SKIP() << "the file system cannot hold a sparse file of 1 TiB";
+    }
+    art.start();
+    Editor& ed = art.ed;
+    test::give_status_line(ed);
+
+    {
+        const AddressSpaceLimit limit(k_file_bytes / 2);
+        EXPECT_EQ(load_archive_of_tile(ed, 5), 0);
+    }
+    EXPECT_EQ(ed.archives.current, 1);
+    EXPECT_TRUE(ed.archives.damaged[1]);
+    EXPECT_TRUE(ed.archives.trailing.empty());
+    EXPECT_EQ(test::status_line_pixels(ed), test::status_showing("Damaged file tiles001.art"));
+    fill_edit_buffer(ed, 5);
+    ASSERT_EQ(ed.edit.width, 4);
+    ASSERT_EQ(ed.edit.height, 3);
+    for (int x = 0; x < 4; ++x) {
+        for (int y = 0; y < 3; ++y) {
+            EXPECT_EQ(ed.edit.at(x, y), tile.columns[static_cast<size_t>(x) * 3 + y])
+                << x << "," << y;
+        }
+    }
+
+    ed.edit.at(1, 1) = 77;
+    ed.edit.state    = EditState::edited;
+    art.platform.push_text("y");
+    ASSERT_EQ(store_edit_buffer(ed, 5), 0);
+    EXPECT_EQ(save_current_archive(ed), -1);
+    EXPECT_EQ(std::filesystem::file_size(art.dir / "tiles001.art"),
+              static_cast<uintmax_t>(k_file_bytes));
+    std::vector<uint8_t> start(bytes.size());
+    {
+        std::ifstream in(art.dir / "tiles001.art", std::ios::binary);
+        in.read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+    }
+    EXPECT_EQ(start, bytes);
+}
+
 // --------------------------------------- an archive too large for the pool
 
 TEST(ArchivePool, MovingIntoAnArchiveThatDoesNotFitIsRefused) {
@@ -952,6 +1125,39 @@ TEST(ArchiveScenario, AnArchiveAfterAGapIsNeverWritten) {
         }
         EXPECT_EQ(test::shot_status_line(test::read_shot(shots / "there.png")),
                   test::art_status_line_of("Unread file " + c.unread));
+    }
+}
+
+// One bad header leaves the archives after it as they are: tile 600 of the
+// intact tiles002.art is edited and saved into it.
+TEST(ArchiveScenario, AnIntactArchiveAfterADamagedOneIsEditedAndSaved) {
+    for (const int32_t damaged_last : {100, 70000}) {
+        SCOPED_TRACE(damaged_last);
+        test::TempDir dir;
+        write_art_set(dir.path());
+        const auto zero        = archive_bytes(0, 255, 1, {{0, patterned_tile(3, 2, 30)}});
+        const auto damaged     = misnumbered_archive(256, damaged_last);
+        const ArchiveTile tile = patterned_tile(40, 40, 3);
+        test::write_file(dir / "tiles000.art", zero);
+        test::write_file(dir / "tiles001.art", damaged);
+        test::write_file(dir / "tiles002.art", archive_bytes(512, 767, 513, {{600, tile}}));
+
+        // Go to tile 600, make it 32 by 32 and quit, keeping the tile.
+        auto r =
+            test::run_script(dir.path(), "Space \"g600\" Enter shot:there Alt-2 Esc \"y\" \"y\"");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(test::shot_status_line(test::read_shot(dir / "shots" / "there.png")),
+                  test::art_status_line_of(""));
+        ArchiveTile cut{32, 32, 0, {}};
+        for (int x = 0; x < 32; ++x) {
+            for (int y = 0; y < 32; ++y) {
+                cut.columns.push_back(tile.columns[static_cast<size_t>(x) * 40 + y]);
+            }
+        }
+        EXPECT_EQ(test::read_file(dir / "tiles002.art"),
+                  archive_bytes(512, 767, 601, {{600, cut}}));
+        EXPECT_EQ(test::read_file(dir / "tiles000.art"), zero);
+        EXPECT_EQ(test::read_file(dir / "tiles001.art"), damaged);
     }
 }
 

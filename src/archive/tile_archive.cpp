@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -221,17 +222,21 @@ int read_archive(Editor& ed, int index, ArchivePassage* passage) {
     bool damaged = tables.damage.any() || read < ed.pool.used;
 
     // Bytes after the pixel area are the file's too: the save puts them back
-    // after the new pixel area. Bytes that cannot all be read would be lost
-    // by a save, so the file is then never written over.
+    // after the new pixel area. Bytes that cannot all be held in memory or
+    // read would be lost by a save, so the file is then never written over.
     ed.archives.trailing.clear();
     if (!damaged) {
         const int64_t rest = file->size() - file->tell();
         if (rest < 0) {
             damaged = true;
         } else if (rest > 0) {
-            ed.archives.trailing.resize(static_cast<size_t>(rest));
-            damaged = file->read(ed.archives.trailing.data(), ed.archives.trailing.size()) <
-                      ed.archives.trailing.size();
+            try {
+                ed.archives.trailing.resize(static_cast<size_t>(rest));
+                damaged = file->read(ed.archives.trailing.data(), ed.archives.trailing.size()) <
+                          ed.archives.trailing.size();
+            } catch (const std::bad_alloc&) {
+                damaged = true;
+            }
         }
     }
     if (damaged) {
@@ -325,9 +330,13 @@ void clear_tile_tables(Editor& ed) {
 }
 
 void scan_archives(Editor& ed) {
-    ed.archives.first.fill(-1);
-    ed.archives.last.fill(-1);
-    ed.archives.count = 0;
+    ArchiveTable& at = ed.archives;
+    at.first.fill(-1);
+    at.last.fill(-1);
+    at.count = 0;
+    // The last tile number in the header of the damaged archive the table
+    // ends with, if it ends with one.
+    int32_t damaged_header_last = 0;
     for (int n = 0; n < k_max_archives; ++n) {
         auto file = ed.fs.open(archive_file_name(ed, n), OpenMode::read);
         if (!file) {
@@ -342,27 +351,46 @@ void scan_archives(Editor& ed) {
                                       " is not an archive of version 1: nothing was changed");
             throw ProgramExit{1};
         }
-        ed.archives.version_word    = k_archive_version;
-        ed.archives.tile_count_word = found.header.tile_count_word;
-        int32_t first               = found.header.first;
-        int32_t last                = found.header.last;
+        at.version_word     = k_archive_version;
+        at.tile_count_word  = found.header.tile_count_word;
+        const int32_t first = found.header.first;
+        const int32_t last  = found.header.last;
         // Archives follow each other without gaps and end by the last tile
-        // number. One whose range does not is kept in the table, so that its
-        // number is never used for a new archive, but with a range that keeps
-        // the lookups sane; it is never written over.
-        // A header cut short after its version word has no range to trust.
-        const int32_t expected = n == 0 ? first : ed.archives.last[n - 1] + 1;
-        if (found.damage.header_cut_short || first != expected || found.damage.bad_range) {
-            ed.archives.damaged[n] = true;
-            first                  = n == 0 ? 0 : ed.archives.last[n - 1] + 1;
-            if (first >= k_tile_count) {
-                break;
+        // number. A damaged archive's range cannot be trusted, so the one
+        // after it may start anywhere past its first tile; it keeps its own
+        // range and the damaged one ends just before it. A header cut short
+        // after its version word has no range to trust.
+        const bool after_damaged = n > 0 && at.damaged[n - 1];
+        const int32_t expected   = n == 0 ? first : at.last[n - 1] + 1;
+        const bool follows_on    = after_damaged ? first >= expected : first == expected;
+        if (!found.damage.header_cut_short && !found.damage.bad_range && follows_on) {
+            if (after_damaged) {
+                at.last[n - 1] = first - 1;
             }
-            last = std::clamp(last, first, k_tile_count - 1);
+            at.first[n] = first;
+            at.last[n]  = last;
+            at.count    = n + 1;
+            continue;
         }
-        ed.archives.first[n] = first;
-        ed.archives.last[n]  = last;
-        ed.archives.count    = n + 1;
+        // One whose range does not hold together is kept in the table, so
+        // that its number is never used for a new archive, but with a range
+        // of its own that keeps the lookups sane; it is never written over.
+        // It holds one tile until the next archive shows where it ends.
+        const int32_t damaged_first = n == 0 ? 0 : at.last[n - 1] + 1;
+        if (damaged_first >= k_tile_count) {
+            break;
+        }
+        at.damaged[n]       = true;
+        at.first[n]         = damaged_first;
+        at.last[n]          = damaged_first;
+        at.count            = n + 1;
+        damaged_header_last = last;
+    }
+    // A damaged archive at the end takes the tiles its header claims, as far
+    // as there are any.
+    if (at.count > 0 && at.damaged[at.count - 1]) {
+        const int a = at.count - 1;
+        at.last[a]  = std::clamp(damaged_header_last, at.first[a], k_tile_count - 1);
     }
 }
 
