@@ -349,6 +349,38 @@ TEST(FullFileSystem, KeepsTheOldArchiveAndTheNextRunSaves) {
     EXPECT_EQ(test::list_files(disk), (std::vector<std::string>{"tiles000.art"}));
 }
 
+// ------------------------------------------ writes the system refuses
+
+// A save past the file size limit fails like a save to a full disk: said,
+// the old archive kept, and quitting again quits. (The limit's signal would
+// otherwise end the program in the middle of the save, the work unsaved.)
+TEST(FileSizeLimit, ASavePastItIsReportedAndTheOldArchiveKept) {
+    TempDir dir;
+    const std::vector<uint8_t> original = small_archive();
+    test::write_file(dir / "tiles000.art", original);
+    test::RunResult r;
+    {
+        const test::FileSizeLimit limit(1024);
+        r = test::run_script(dir.path(), paint_and_quit(9) + " Esc \"y\"");
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("SAVE UNSUCCESSFUL!\n"), std::string::npos);
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), original);
+    EXPECT_EQ(test::list_files(dir.path()), (std::vector<std::string>{"tiles000.art"}));
+}
+
+// The texts the program writes on its standard output go nowhere once
+// nobody reads it; the work is saved all the same.
+TEST(ClosedStandardOutput, TheWorkIsSavedAllTheSame) {
+    TempDir dir;
+    const std::vector<uint8_t> original = small_archive();
+    test::write_file(dir / "tiles000.art", original);
+    const test::RunResult r =
+        test::run_script(dir.path(), paint_and_quit(9), {}, test::Output::closed_pipe);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), with_pixel(original, 40, 24, 20, 9));
+}
+
 // --------------------------------------------------- a read-only directory
 
 // Makes the directory unwritable, even for root; returns how to undo it, or

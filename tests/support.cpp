@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -101,7 +102,11 @@ std::string slurp(const fs::path& path) {
 }
 
 int run_in(const fs::path& directory, const std::vector<std::string>& argv, const fs::path& out,
-           const fs::path& err) {
+           const fs::path& err, Output output) {
+    int pipe_ends[2] = {-1, -1};
+    if (output == Output::closed_pipe && ::pipe(pipe_ends) != 0) {
+        return -1;
+    }
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(directory.c_str()) != 0) {
@@ -111,6 +116,20 @@ int run_in(const fs::path& directory, const std::vector<std::string>& argv, cons
             !freopen("/dev/null", "r", stdin)) {
             _exit(127);
         }
+        if (output == Output::closed_pipe) {
+            // Standard output is a pipe nobody reads any more, as after
+            // `tessery | head -1`.
+            ::close(pipe_ends[0]);
+            if (::dup2(pipe_ends[1], STDOUT_FILENO) < 0) {
+                _exit(127);
+            }
+            ::close(pipe_ends[1]);
+        }
+        // The program starts with the signals a shell gives it, whatever
+        // this test process does with them (FileSizeLimit ignores SIGXFSZ
+        // here, and an ignored signal stays ignored across exec).
+        std::signal(SIGXFSZ, SIG_DFL);
+        std::signal(SIGPIPE, SIG_DFL);
         std::vector<char*> args;
         for (const auto& a : argv) {
             args.push_back(const_cast<char*>(a.c_str()));
@@ -118,6 +137,10 @@ int run_in(const fs::path& directory, const std::vector<std::string>& argv, cons
         args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
+    }
+    if (output == Output::closed_pipe) {
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -127,7 +150,7 @@ int run_in(const fs::path& directory, const std::vector<std::string>& argv, cons
 } // namespace
 
 RunResult run_script(const fs::path& directory, std::string_view script,
-                     const std::vector<std::string>& extra_args) {
+                     const std::vector<std::string>& extra_args, Output output) {
     static int counter = 0;
     auto side          = fs::temp_directory_path() /
                 ("tessery-run-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
@@ -145,7 +168,7 @@ RunResult run_script(const fs::path& directory, std::string_view script,
     }
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
     RunResult result;
-    result.status = run_in(directory, argv, side / "out.txt", side / "err.txt");
+    result.status = run_in(directory, argv, side / "out.txt", side / "err.txt", output);
     result.out    = slurp(side / "out.txt");
     result.err    = slurp(side / "err.txt");
     std::error_code ec;

@@ -57,11 +57,16 @@ struct RunResult {
     std::string err;
 };
 
+// Where the program's standard output goes: a file the result reads back,
+// or a pipe whose reading end is closed before the program writes.
+enum class Output { kept, closed_pipe };
+
 // Runs build/tessery --script in `directory` with the given script text
 // (written to a file outside the directory) and extra arguments; shots go to
-// `directory`/shots unless the arguments say otherwise.
+// `directory`/shots unless the arguments say otherwise. The program starts
+// with the default actions of SIGXFSZ and SIGPIPE, as from a shell.
 RunResult run_script(const fs::path& directory, std::string_view script,
-                     const std::vector<std::string>& extra_args = {});
+                     const std::vector<std::string>& extra_args = {}, Output output = Output::kept);
 
 // An indexed screenshot read back: palette indices and the PNG palette.
 struct Shot {

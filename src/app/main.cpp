@@ -215,6 +215,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    tessery::survive_refused_writes();
     tessery::catch_end_signals();
     try {
         return run(line, home);

@@ -36,6 +36,11 @@ void catch_end_signals() {
     }
 }
 
+void survive_refused_writes() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
 int pending_end_signal() {
     return g_end_signal;
 }
@@ -43,7 +48,6 @@ int pending_end_signal() {
 void throw_if_end_signal() {
     const int signal = g_end_signal;
     if (signal != 0) {
-        std::signal(SIGPIPE, SIG_IGN);
         throw EndSignal{signal};
     }
 }

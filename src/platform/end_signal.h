@@ -12,12 +12,17 @@ namespace tessery {
 // (a file being written is written whole).
 void catch_end_signals();
 
+// A write that the system refuses fails like any other failed write,
+// reported where the program reports it, instead of ending the program on
+// the spot with the work unsaved: one past the file size limit (SIGXFSZ: the
+// save fails, the old file stays and the work stays marked changed) and one
+// to a pipe whose reader has gone (SIGPIPE: the text goes nowhere).
+void survive_refused_writes();
+
 // The signal that asked the program to end, or 0 while none has.
 int pending_end_signal();
 
-// Throws EndSignal when a signal asked the program to end. From then on a
-// write to a pipe whose reader has gone fails instead of killing the
-// program, so that reporting what was kept can never stop the keeping.
+// Throws EndSignal when a signal asked the program to end.
 void throw_if_end_signal();
 
 // Ends the program by the signal's default action, so that whoever started
