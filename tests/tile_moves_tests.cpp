@@ -361,8 +361,9 @@ TEST_F(MovesFixture, EmptyingInPlaceMovesNothing) {
 }
 
 // A move whose save fails is undone: memory as before, the file as before,
-// and the flags as before (the header refresh aside, which the next save
-// must do again).
+// the flags as before, and the other archive's file as before (an insert or
+// delete has had its header written with the move's tile count word, and
+// written back).
 TEST_F(MovesFixture, AMoveThatCannotBeWrittenIsUndone) {
     struct Case {
         const char* what;
@@ -381,15 +382,17 @@ TEST_F(MovesFixture, AMoveThatCannotBeWrittenIsUndone) {
     block_saves();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::vector<uint8_t> pool = pool_bytes();
-        ed().header_refresh             = false;
+        const std::vector<uint8_t> pool  = pool_bytes();
+        const std::vector<uint8_t> other = test::read_file(dir / archive_name(1));
+        ed().header_refresh              = false;
         EXPECT_EQ(c.move(ed()), MoveOutcome::undone);
         EXPECT_EQ(pool_bytes(), pool);
         expect_holds_model();
         EXPECT_FALSE(ed().names_changed);
         EXPECT_FALSE(ed().archive_changed);
-        EXPECT_EQ(ed().header_refresh, c.refreshes);
+        EXPECT_FALSE(ed().header_refresh);
         EXPECT_FALSE(tiles_moved(ed().tiles));
+        EXPECT_EQ(test::read_file(dir / archive_name(1)), other);
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir / archive_name(0)));
 }

@@ -636,18 +636,7 @@ int save_current_archive(Editor& ed) {
 
     if (ed.header_refresh) {
         ed.header_refresh = false;
-        for (int a = 0; a < at.count; ++a) {
-            if (a == at.current || at.damaged[a]) {
-                continue;
-            }
-            auto file = ed.fs.open(archive_file_name(ed, a), OpenMode::write);
-            if (!file) {
-                continue;
-            }
-            const std::vector<uint8_t> header = serialize_archive_header(
-                {at.version_word, at.tile_count_word, at.first[a], at.last[a]});
-            file->write(header.data(), header.size());
-        }
+        refresh_archive_headers(ed);
     }
 
     const int a            = at.current;
@@ -688,6 +677,23 @@ int save_current_archive(Editor& ed) {
     const std::optional<std::string> gap = write_archives_missing_before(ed, a);
     show_status(ed, gap ? "Not written: " + *gap : name + " updated.");
     return 0;
+}
+
+void refresh_archive_headers(Editor& ed) {
+    ed.fs.go_home();
+    const ArchiveTable& at = ed.archives;
+    for (int a = 0; a < at.count; ++a) {
+        if (a == at.current || at.damaged[a]) {
+            continue;
+        }
+        auto file = ed.fs.open(archive_file_name(ed, a), OpenMode::write);
+        if (!file) {
+            continue;
+        }
+        const std::vector<uint8_t> header = serialize_archive_header(
+            {at.version_word, at.tile_count_word, at.first[a], at.last[a]});
+        file->write(header.data(), header.size());
+    }
 }
 
 int resize_tile_room(Editor& ed, int tile, int old_width, int old_height, int new_width,

@@ -130,6 +130,11 @@ ArchiveContents current_archive_contents(const Editor& ed, int32_t tile_count_wo
 // written (the archive then stays marked changed).
 int save_current_archive(Editor& ed);
 
+// Writes the 16-byte header of every archive file but the current one and
+// the damaged ones in place, with the tile count word as it stands; files
+// that do not open are passed over.
+void refresh_archive_headers(Editor& ed);
+
 // Makes room for new_width x new_height pixels of the tile in the pool.
 // -1 (nothing changed) when the pool is too small.
 int resize_tile_room(Editor& ed, int tile, int old_width, int old_height, int new_width,

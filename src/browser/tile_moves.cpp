@@ -82,19 +82,25 @@ struct Flags {
     bool names_changed;
     bool archive_changed;
     bool header_refresh;
+    int32_t tile_count_word;
 };
 
 Flags flags_of(const Editor& ed) {
-    return {ed.names_changed, ed.archive_changed, ed.header_refresh};
+    return {ed.names_changed, ed.archive_changed, ed.header_refresh, ed.archives.tile_count_word};
 }
 
 // After an undo the archive holds what it held before the move. A header
 // refresh that the failed save made has written the other archives' headers
-// with a tile count word of the move, so the next save writes them again.
+// with the tile count word of the move: they are written again at once with
+// the word they held, since no save may come to do it.
 void restore_flags(Editor& ed, const Flags& before, bool refreshed) {
-    ed.names_changed   = before.names_changed;
-    ed.archive_changed = before.archive_changed;
-    ed.header_refresh  = before.header_refresh || refreshed;
+    ed.names_changed            = before.names_changed;
+    ed.archive_changed          = before.archive_changed;
+    ed.header_refresh           = before.header_refresh;
+    ed.archives.tile_count_word = before.tile_count_word;
+    if (refreshed) {
+        refresh_archive_headers(ed);
+    }
 }
 
 // Exchanges tiles lo < hi of the current archive: the pool then holds hi's
