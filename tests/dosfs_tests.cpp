@@ -279,6 +279,26 @@ TEST(DosfsFile, SeekTellAndEof) {
     EXPECT_EQ(empty->size(), 0);
 }
 
+TEST(DosfsIdentity, NamesOfOneFileShareItsIdentity) {
+    TempDir dir;
+    test::write_text(dir / "DEMO.MAP", "map");
+    test::write_text(dir / "COPY.MAP", "map");
+    fs::create_symlink("DEMO.MAP", dir / "LINK.MAP");
+    fs::create_hard_link(dir / "DEMO.MAP", dir / "HARD.MAP");
+    fs::create_symlink("nowhere", dir / "DANGLING.MAP");
+    Dosfs dosfs(dir.str());
+
+    const std::optional<FileIdentity> demo = dosfs.file_identity("DEMO.MAP");
+    ASSERT_TRUE(demo);
+    EXPECT_EQ(dosfs.file_identity("demo.map"), demo);
+    EXPECT_EQ(dosfs.file_identity("LINK.MAP"), demo);
+    EXPECT_EQ(dosfs.file_identity("HARD.MAP"), demo);
+    ASSERT_TRUE(dosfs.file_identity("COPY.MAP"));
+    EXPECT_NE(dosfs.file_identity("COPY.MAP"), demo);
+    EXPECT_EQ(dosfs.file_identity("DANGLING.MAP"), std::nullopt);
+    EXPECT_EQ(dosfs.file_identity("MISSING.MAP"), std::nullopt);
+}
+
 TEST(DosfsReadFile, ReadsTheWholeFile) {
     TempDir dir;
     fs::create_directory(dir / "Sub");

@@ -70,6 +70,22 @@ TEST_F(MapsFixture, UseCountsAddUpOverEveryMap) {
     EXPECT_EQ(ed.tiles.use_count[6143], 0);
 }
 
+TEST_F(MapsFixture, AMapReachedByTwoNamesIsCountedOnce) {
+    // LINK.MAP and HARD.MAP are A.MAP under other names; COPY.MAP holds the
+    // same bytes but is a map of its own.
+    const auto map = small_map(10, 20, 10, 30, 40);
+    test::write_file(dir / "A.MAP", map);
+    std::filesystem::create_symlink("A.MAP", dir / "LINK.MAP");
+    std::filesystem::create_hard_link(dir / "A.MAP", dir / "HARD.MAP");
+    test::write_file(dir / "COPY.MAP", map);
+    count_tile_uses(ed);
+    EXPECT_EQ(ed.tiles.use_count[10], 4);
+    EXPECT_EQ(ed.tiles.use_count[20], 2);
+    EXPECT_EQ(ed.tiles.use_count[30], 2);
+    EXPECT_EQ(ed.tiles.use_count[40], 2);
+    EXPECT_EQ(ed.tiles.use_count[0], 0);
+}
+
 TEST(RenumberingTable, FollowsSwapsInsertionsAndDeletions) {
     TileTables tiles;
     auto identity = [&] {
@@ -219,6 +235,95 @@ TEST_F(MapsFixture, AMapThatCannotBeWrittenIsReportedAndTheOthersGoOn) {
               std::string::npos);
     EXPECT_NE(out().find("SOME MAPS NOT UPDATED.\n"), std::string::npos);
     EXPECT_EQ(out().find("MAPS UPDATED."), std::string::npos);
+}
+
+// A version-7 map with tiles p and q exchanged once, walked by the layout:
+// three record lists from offset 20, each a 16-bit count and records of 40,
+// 32 and 44 bytes; tile numbers at 16 and 24, at 16 (and at 18 when byte 14
+// has a bit of 0x30 set), and at 14.
+std::vector<uint8_t> version7_swapped(std::vector<uint8_t> map, int16_t p, int16_t q) {
+    auto number_at = [&](size_t at) {
+        return static_cast<int16_t>(map.at(at) | map.at(at + 1) << 8);
+    };
+    auto swap_at = [&](size_t at) {
+        const int16_t tile = number_at(at);
+        const int16_t now  = tile == p ? q : tile == q ? p : tile;
+        map.at(at)         = static_cast<uint8_t>(now);
+        map.at(at + 1)     = static_cast<uint8_t>(static_cast<uint16_t>(now) >> 8);
+    };
+    EXPECT_EQ(number_at(0), 7);
+    EXPECT_EQ(number_at(2), 0);
+    size_t at = 20;
+    for (const size_t record_bytes : {40, 32, 44}) {
+        const int count = number_at(at);
+        at += 2;
+        for (int r = 0; r < count; ++r, at += record_bytes) {
+            if (record_bytes == 40) {
+                swap_at(at + 16);
+                swap_at(at + 24);
+            } else if (record_bytes == 32) {
+                swap_at(at + 16);
+                if ((map.at(at + 14) & 0x30) != 0) {
+                    swap_at(at + 18);
+                }
+            } else {
+                swap_at(at + 14);
+            }
+        }
+    }
+    return map;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The demo art with DEMO.MAP reached by a second name as well. Swapping tiles
+// 10 and 20 in the browser and answering "y" at the map question must swap
+// them in the map once. A symbolic link stays a link to the one map, which
+// is renumbered under whichever name the search gives first; a hard link is
+// broken by the map's replacement, as by every save, and each name is left
+// holding the renumbered map.
+TEST(MapRenumberingScenario, AMapReachedByTwoNamesIsRenumberedOnce) {
+    struct Case {
+        const char* what;
+        bool symbolic;
+    };
+    for (const Case& c : {Case{"symbolic link", true}, Case{"hard link", false}}) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        test::make_demo_art(dir.path());
+        const std::vector<uint8_t> original = test::read_file(dir / "DEMO.MAP");
+        if (c.symbolic) {
+            std::filesystem::create_symlink("DEMO.MAP", dir / "LINK.MAP");
+        } else {
+            std::filesystem::create_hard_link(dir / "DEMO.MAP", dir / "LINK.MAP");
+        }
+        const std::vector<uint8_t> expected = version7_swapped(original, 10, 20);
+        ASSERT_NE(expected, original);
+
+        // Opens the browser on tile 0 (ten tiles a row), picks 10, swaps it
+        // with 20 and edits tile 20; then quits and answers the map question.
+        const auto r =
+            test::run_script(dir.path(), "Space \"v\" Down Space Down Space Enter Esc \"y\" \"y\"");
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        EXPECT_EQ(test::read_file(dir / "DEMO.MAP"), expected);
+        EXPECT_EQ(test::read_file(dir / "LINK.MAP"), expected);
+        const size_t updates = occurrences(r.out, "Updating DEMO.MAP...\n") +
+                               occurrences(r.out, "Updating LINK.MAP...\n");
+        if (c.symbolic) {
+            EXPECT_TRUE(std::filesystem::is_symlink(dir / "LINK.MAP"));
+            EXPECT_EQ(updates, 1u) << r.out;
+        } else {
+            EXPECT_EQ(updates, 2u) << r.out;
+        }
+        EXPECT_NE(r.out.find("MAPS UPDATED.\n"), std::string::npos) << r.out;
+    }
 }
 
 } // namespace

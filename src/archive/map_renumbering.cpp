@@ -5,6 +5,8 @@
 #include "screen/prompts.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 
 namespace tessery {
 
@@ -20,7 +22,14 @@ std::vector<std::string> find_map_files(Editor& ed) {
 
 void count_tile_uses(Editor& ed) {
     ed.tiles.use_count.fill(0);
+    // A map reached by two names (a symbolic link, a hard link) is one map
+    // and is counted once, under the name the search gives first.
+    std::set<FileIdentity> counted;
     for (const std::string& name : find_map_files(ed)) {
+        const std::optional<FileIdentity> identity = ed.fs.file_identity(name);
+        if (identity && !counted.insert(*identity).second) {
+            continue;
+        }
         // Counting only reads, so a map that may not be written is counted
         // all the same.
         if (const auto bytes = ed.fs.read_file(name)) {
@@ -50,6 +59,29 @@ RenumberingTable renumbering_table(const TileTables& tiles) {
     return table;
 }
 
+namespace {
+
+// Renumbers one map file whole; false, with a message, when it could not be
+// read or written.
+bool renumber_map_file(Editor& ed, const std::string& name, const RenumberingTable& table) {
+    print_text(ed, "Updating " + name + "...\n");
+    const auto bytes = ed.fs.read_file(name);
+    if (!bytes) {
+        print_text(ed, "Cannot read " + name + ": NOT UPDATED.\n");
+        return false;
+    }
+    // The whole map is renumbered in memory and replaced in one go, so that
+    // it is never left half renumbered.
+    const std::vector<uint8_t> renumbered = renumber_map(*bytes, table);
+    if (renumbered != *bytes && !ed.fs.replace_file(name, renumbered)) {
+        print_text(ed, "Cannot write " + name + ": NOT UPDATED.\n");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void offer_map_renumbering(Editor& ed) {
     ed.fs.go_home();
     if (!tiles_moved(ed.tiles)) {
@@ -64,20 +96,21 @@ void offer_map_renumbering(Editor& ed) {
 
     const RenumberingTable table = renumbering_table(ed.tiles);
     bool all_updated             = true;
+    // The identities of the maps already dealt with, each taken after its
+    // map was replaced: a name that leads to one of them is passed over
+    // without a message, so that a map reached by a symbolic link as well as
+    // by its own name is renumbered once. A replaced map is a new file, so a
+    // second hard link to the old one still holds the old numbers, and is
+    // renumbered in its own turn.
+    std::set<FileIdentity> done;
     for (const std::string& name : find_map_files(ed)) {
-        print_text(ed, "Updating " + name + "...\n");
-        const auto bytes = ed.fs.read_file(name);
-        if (!bytes) {
-            print_text(ed, "Cannot read " + name + ": NOT UPDATED.\n");
-            all_updated = false;
+        const std::optional<FileIdentity> identity = ed.fs.file_identity(name);
+        if (identity && done.contains(*identity)) {
             continue;
         }
-        // The whole map is renumbered in memory and replaced in one go, so
-        // that it is never left half renumbered.
-        const std::vector<uint8_t> renumbered = renumber_map(*bytes, table);
-        if (renumbered != *bytes && !ed.fs.replace_file(name, renumbered)) {
-            print_text(ed, "Cannot write " + name + ": NOT UPDATED.\n");
-            all_updated = false;
+        all_updated = renumber_map_file(ed, name, table) && all_updated;
+        if (const std::optional<FileIdentity> now = ed.fs.file_identity(name)) {
+            done.insert(*now);
         }
     }
     print_text(ed, all_updated ? "MAPS UPDATED.\n" : "SOME MAPS NOT UPDATED.\n");

@@ -22,8 +22,8 @@ using RenumberingTable = std::array<int16_t, k_tile_count>;
 // directory becomes the current one.
 std::vector<std::string> find_map_files(Editor& ed);
 
-// Fills the use count table from every map file; the pay-mark view of the
-// browser shows it.
+// Fills the use count table from every map file, each counted once however
+// many names lead to it; the pay-mark view of the browser shows it.
 void count_tile_uses(Editor& ed);
 
 // Whether any tile's content now stands under another number than it had
@@ -36,7 +36,8 @@ bool tiles_moved(const TileTables& tiles);
 RenumberingTable renumbering_table(const TileTables& tiles);
 
 // At exit, on the text screen: when tiles were moved, asks whether to
-// renumber the map files and, on "y", rewrites each one whole.
+// renumber the map files and, on "y", rewrites each one whole, once however
+// many names lead to it.
 void offer_map_renumbering(Editor& ed);
 
 } // namespace tessery

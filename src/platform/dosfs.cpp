@@ -611,6 +611,15 @@ bool Dosfs::is_file(std::string_view name) const {
     return path && ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::optional<FileIdentity> Dosfs::file_identity(std::string_view name) const {
+    std::optional<std::string> path = resolve(name);
+    struct stat st;
+    if (!path || ::stat(path->c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 std::optional<std::vector<uint8_t>> Dosfs::read_file(std::string_view name) const {
     std::optional<std::string> path = resolve(name);
     if (!path) {

@@ -7,6 +7,7 @@
 
 #include "platform/directory_cache.h"
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,14 @@ class DosFile {
     virtual int64_t tell() const                        = 0;
     virtual bool eof() const                            = 0;
     virtual int64_t size() const                        = 0;
+};
+
+// Which file a name leads to: two names with the same identity are one
+// file, as a symbolic link and the file it leads to are, or two hard links.
+struct FileIdentity {
+    uint64_t device                             = 0;
+    uint64_t inode                              = 0;
+    auto operator<=>(const FileIdentity&) const = default;
 };
 
 struct DirEntry {
@@ -119,6 +128,10 @@ class Dosfs {
 
     // Whether the name resolves to a regular file, through symbolic links.
     bool is_file(std::string_view name) const;
+
+    // The identity of the file the name resolves to, through symbolic links;
+    // nullopt when it does not resolve or the file cannot be reached.
+    std::optional<FileIdentity> file_identity(std::string_view name) const;
 
     // The whole file, or nullopt when it cannot be read, as when it is too
     // large to be held in memory.
