@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -235,6 +236,44 @@ TEST_F(MapsFixture, AMapThatCannotBeWrittenIsReportedAndTheOthersGoOn) {
               std::string::npos);
     EXPECT_NE(out().find("SOME MAPS NOT UPDATED.\n"), std::string::npos);
     EXPECT_EQ(out().find("MAPS UPDATED."), std::string::npos);
+}
+
+// The program's address space as it stands, from its own accounting.
+uint64_t address_space_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) {
+            return std::stoull(line.substr(7)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// A map that can be read but not renumbered beside itself in memory is one
+// that cannot be read: said, and the others renumbered all the same.
+TEST_F(MapsFixture, AMapTooLargeToRenumberInMemoryIsReportedAndTheOthersGoOn) {
+    if (test::k_address_sanitizer) {
+        GTEST_SKIP() << "AddressSanitizer ends the program on a failed allocation";
+    }
+    constexpr uint64_t k_big = uint64_t{256} << 20;
+    if (!test::make_sparse_file(dir / "BIG.MAP", k_big)) {
+        GTEST_SKIP() << "the file system under " << dir.str() << " keeps no sparse files";
+    }
+    test::write_file(dir / "A.MAP", small_map(10, 20, 11, 20, 6143));
+    swap_origins(10, 20);
+    platform.push_text("y");
+    const uint64_t in_use = address_space_bytes();
+    ASSERT_GT(in_use, 0u);
+    {
+        // Room for the map once, not twice.
+        const test::AddressSpaceLimit limit(in_use + k_big + k_big / 2);
+        offer_map_renumbering(ed);
+    }
+    EXPECT_EQ(test::read_file(dir / "A.MAP"), small_map(20, 10, 11, 10, 6143));
+    EXPECT_NE(out().find("Updating BIG.MAP...\nCannot read BIG.MAP: NOT UPDATED.\n"),
+              std::string::npos);
+    EXPECT_NE(out().find("SOME MAPS NOT UPDATED.\n"), std::string::npos);
 }
 
 // A version-7 map with tiles p and q exchanged once, walked by the layout:

@@ -117,6 +117,31 @@ TEST(StartUp, NoPaletteLeavesEverythingBlack) {
     EXPECT_EQ(ed.vga.dac()[15], (Rgb666{0, 0, 0}));
 }
 
+// A palette.dm1 and a tables.dm1 far larger than memory: start-up reads
+// the palette, the shade table and the font, and nothing after them.
+TEST(StartUp, HugePaletteAndTablesFilesAreReadOnlyAsFarAsTheirTables) {
+    if (test::k_address_sanitizer) {
+        GTEST_SKIP() << "AddressSanitizer ends the program on a failed allocation";
+    }
+    test::EditorFixture f;
+    // 1 TiB of hole each: the palette, the shade table and the font all
+    // read as zero.
+    for (const char* name : {"palette.dm1", "tables.dm1"}) {
+        if (!test::make_sparse_file(f.dir / name, uint64_t{1} << 40)) {
+            GTEST_SKIP() << "the file system under " << f.dir.str() << " keeps no sparse files";
+        }
+    }
+    f.platform.push_key(' ');
+    Editor& ed = f.ed;
+    {
+        const test::AddressSpaceLimit limit(uint64_t{4} << 30);
+        start_up(ed, std::nullopt);
+    }
+    EXPECT_EQ(ed.palette.rgb, (std::array<uint8_t, 768>{}));
+    EXPECT_EQ(ed.palette.translation[7], 7);
+    EXPECT_EQ(ed.display.font, (std::array<uint8_t, 1024>{}));
+}
+
 TEST(StartUp, PoolThatCannotBeHadEndsWithAMessage) {
     test::TempDir dir;
     HeadlessPlatform p;

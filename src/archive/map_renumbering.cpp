@@ -5,6 +5,7 @@
 #include "screen/prompts.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <set>
 
@@ -71,8 +72,15 @@ bool renumber_map_file(Editor& ed, const std::string& name, const RenumberingTab
         return false;
     }
     // The whole map is renumbered in memory and replaced in one go, so that
-    // it is never left half renumbered.
-    const std::vector<uint8_t> renumbered = renumber_map(*bytes, table);
+    // it is never left half renumbered. A map whose renumbered copy cannot
+    // be held in memory as well is one that cannot be read.
+    std::vector<uint8_t> renumbered;
+    try {
+        renumbered = renumber_map(*bytes, table);
+    } catch (const std::bad_alloc&) {
+        print_text(ed, "Cannot read " + name + ": NOT UPDATED.\n");
+        return false;
+    }
     if (renumbered != *bytes && !ed.fs.replace_file(name, renumbered)) {
         print_text(ed, "Cannot write " + name + ": NOT UPDATED.\n");
         return false;

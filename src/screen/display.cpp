@@ -143,7 +143,8 @@ FontReading load_font(Editor& ed) {
     if (!file) {
         return {FontReading::Kind::missing, 0};
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(file->size(), 0)));
+    // The bytes up to the font's end, however large the file is.
+    std::vector<uint8_t> bytes(k_tables_font_offset + k_tables_font_bytes);
     bytes.resize(file->read(bytes.data(), bytes.size()));
     const TablesFont font = parse_tables_font(bytes);
     if (!font.whole()) {

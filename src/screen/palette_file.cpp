@@ -20,7 +20,10 @@ PaletteReading read_palette_file(Editor& ed) {
     if (!file) {
         return {PaletteReading::Kind::missing, 0};
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(file->size(), 0)));
+    // Only the palette and the shade table are read: whatever follows them
+    // is no concern of the editor's until a palette is adopted, however large
+    // it is.
+    std::vector<uint8_t> bytes(k_palette_file_bytes);
     bytes.resize(file->read(bytes.data(), bytes.size()));
     const PaletteFile palette = parse_palette_file(bytes);
 
