@@ -1,5 +1,6 @@
 // The archive files, the tile pool and the edit buffer transfer.
 
+#include "app/navigation.h"
 #include "app/startup.h"
 #include "archive/tile_archive.h"
 #include "archive_builder.h"
@@ -982,6 +983,46 @@ class AddressSpaceLimit {
 // with the address space held below that so that no system's overcommit
 // lets the allocation through. The archive is loaded and shown, said to be
 // damaged, and never written over.
+// Changes stored into a damaged archive go when the editor moves to a tile
+// of another archive, and the status line of the new tile says so.
+TEST(ArchiveDamage, LeavingADamagedArchiveWithChangesSaysTheyWereNotSaved) {
+    Art art;
+    art.write("tiles000.art", archive_bytes(0, 3, 3, {{0, patterned_tile(3, 2, 5)}}));
+    std::vector<uint8_t> cut = archive_bytes(4, 7, 7, {{5, patterned_tile(4, 3, 60)}});
+    cut.resize(cut.size() - 2);
+    art.write("tiles001.art", cut);
+    art.start();
+    Editor& ed = art.ed;
+    test::give_status_line(ed);
+    set_up_edit_screen(ed);
+    struct Case {
+        const char* what;
+        bool changed;
+        const char* said; // on the status line of tile 3
+    };
+    for (const Case& c :
+         {Case{"stored", true, "tiles001.art damaged: not saved"}, Case{"untouched", false, ""}}) {
+        SCOPED_TRACE(c.what);
+        ed.current_tile = 5;
+        ASSERT_EQ(load_archive_of_tile(ed, 5), 0);
+        ASSERT_TRUE(ed.archives.damaged[1]);
+        fill_edit_buffer(ed, 5);
+        if (c.changed) {
+            ed.edit.at(1, 1) = 77;
+            ed.edit.state    = EditState::edited;
+            art.platform.push_text("y");
+            ASSERT_EQ(store_edit_buffer(ed, 5), 0);
+        }
+        ed.current_tile = 4;
+        fill_edit_buffer(ed, 4);
+        previous_tile(ed);
+        EXPECT_EQ(ed.current_tile, 3);
+        EXPECT_EQ(ed.archives.current, 0);
+        EXPECT_EQ(test::status_line_pixels(ed), test::status_showing(c.said));
+        EXPECT_EQ(art.read("tiles001.art"), cut);
+    }
+}
+
 TEST(ArchiveDamage, BytesAfterThePixelAreaThatCannotBeHeldInMemory) {
 #ifdef TESSERY_TESTS_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer ends the program when an allocation fails";

@@ -404,6 +404,11 @@ int32_t compute_tile_count_word(const Editor& ed) {
 }
 
 void report_damaged_archive(Editor& ed) {
+    if (!ed.archives.dropped.empty()) {
+        show_status(ed, ed.archives.dropped);
+        ed.archives.dropped.clear();
+        return;
+    }
     const int a = ed.archives.current;
     if (a >= 0 && ed.archives.damaged[a]) {
         show_status(ed, (ed.archives.unread[a] ? "Unread file " : "Damaged file ") +
@@ -475,6 +480,13 @@ int load_archive(Editor& ed, int tile, ArchivePassage* passage) {
         // status line warned.)
         at.refusal = "SAVE UNSUCCESSFUL!";
         return k_archive_kept;
+    }
+    at.dropped.clear();
+    if (at.current >= 0 && ed.archive_changed) {
+        // Its save said so, but the view drawn for the next tile clears the
+        // status line: said again once it is drawn.
+        const std::string left = archive_file_name(ed, at.current);
+        at.dropped = at.unread[at.current] ? "Not saved: " + left : left + " damaged: not saved";
     }
     // The flag speaks of the archive in the pool; the one loaded now has no
     // changes yet.

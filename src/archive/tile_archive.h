@@ -147,9 +147,10 @@ void fill_edit_buffer(Editor& ed, int tile);
 // when it was edited. -1 when the tile's room could not be made.
 int store_edit_buffer(Editor& ed, int tile);
 
-// Shows on the status line that the current archive is damaged, when it is,
-// so that no edit made in it is taken for saved. The moves between tiles call
-// it after the view is redrawn.
+// Shows on the status line that the changes of a damaged archive the last
+// load left were not saved, when that happened, or else that the current
+// archive is damaged, when it is, so that no edit made in it is taken for
+// saved. The moves between tiles call it after the view is redrawn.
 void report_damaged_archive(Editor& ed);
 
 // Whether the tile's pixels are in the pool now.

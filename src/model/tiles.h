@@ -58,6 +58,10 @@ struct ArchiveTable {
     std::vector<uint8_t> trailing;
     // Why the last load had to keep the current archive.
     std::string refusal;
+    // What the last load left behind: the status line's words for the
+    // changes of a damaged archive that went with it, unsaved; empty when
+    // none did.
+    std::string dropped;
 };
 
 struct TilePool {
