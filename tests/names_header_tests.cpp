@@ -3,6 +3,7 @@
 // reading and writing the file at start-up and exit.
 
 #include "archive/names_header.h"
+#include "art_set.h"
 #include "formats/names_header.h"
 #include "platform/headless_platform.h"
 #include "support.h"
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
@@ -374,6 +377,119 @@ TEST(NameEditor, NamesSurviveARestartWithTheUnreadTail) {
     EXPECT_EQ(status_text_pixels(s.shot("tile1")), 4 * 128);
     EXPECT_EQ(status_text_pixels(s.shot("tile3")), 4 * 128);
     EXPECT_EQ(s.header(), k_comment + "#define WALL 1\r\n#define DOOR 3\r\n" + tail);
+}
+
+// What names.h is, to compare before and after a run: its kind, its
+// permission bits and what it holds.
+std::string describe_header(const std::filesystem::path& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        return "missing";
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    if (S_ISDIR(st.st_mode)) {
+        std::string held;
+        for (const std::string& name : test::list_files(path)) {
+            const auto bytes = test::read_file(path / name);
+            held += " " + name + "=" + std::string(bytes.begin(), bytes.end());
+        }
+        return "directory " + std::string(mode) + " holding" + held;
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        return "fifo " + std::string(mode);
+    }
+    // Made readable for a moment, as the test may not read it otherwise.
+    chmod(path.c_str(), 0600);
+    const auto bytes = test::read_file(path);
+    chmod(path.c_str(), st.st_mode & 07777);
+    return "file " + std::string(mode) + ": " + std::string(bytes.begin(), bytes.end());
+}
+
+enum class HeaderKind { missing, directory, fifo, write_only, write_protected };
+
+struct HeaderCase {
+    const char* what;
+    HeaderKind kind;
+    bool said; // at start-up, on standard error and the status line
+};
+
+// Starts the editor with names.h of that kind, names tile 1 GATE and quits:
+// a header that is there is left as it was, one that is not is written.
+void name_a_tile_beside(const HeaderCase& c) {
+    SCOPED_TRACE(c.what);
+    NamesScenario s;
+    test::write_file(s.dir / "tables.dm1", test::art_font_tables());
+    const std::filesystem::path header = s.dir / "names.h";
+    const std::string text             = k_comment + "#define DOOR 0\r\n#define WALL 1\r\n";
+    switch (c.kind) {
+        case HeaderKind::missing:
+            break;
+        case HeaderKind::directory:
+            std::filesystem::create_directory(header);
+            test::write_text(header / "keep", text);
+            break;
+        case HeaderKind::fifo:
+            ASSERT_EQ(mkfifo(header.c_str(), 0644), 0);
+            break;
+        case HeaderKind::write_only:
+        case HeaderKind::write_protected:
+            test::write_text(header, text);
+            chmod(header.c_str(), c.kind == HeaderKind::write_only ? 0200 : 0444);
+            break;
+    }
+    const std::string before = describe_header(header);
+
+    // A header that cannot be written makes the quit ask once more.
+    const bool written = c.kind == HeaderKind::missing;
+    const auto r       = s.run(std::string("Space shot:start PgDn \"nGATE\" Enter Esc \"y\"") +
+                               (written ? "" : " shot:warned Esc \"y\""));
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::string message = "tessery: names.h in " + s.dir.str() +
+                                " cannot be read: the tiles start without names, and names "
+                                "given or moved in this run are not saved; the file is left "
+                                "as it is\n";
+    const size_t at = r.err.find(message);
+    EXPECT_EQ(at != std::string::npos, c.said) << r.err;
+    if (at != std::string::npos) {
+        EXPECT_EQ(r.err.find(message, at + 1), std::string::npos) << "said twice: " << r.err;
+    }
+    EXPECT_EQ(test::shot_status_line(s.shot("start")),
+              test::art_status_line_of(c.said ? "Unread file names.h" : ""));
+    if (written) {
+        EXPECT_EQ(s.header(), k_comment + "#define GATE 1\r\n");
+        return;
+    }
+    EXPECT_EQ(describe_header(header), before);
+    EXPECT_EQ(test::shot_status_line(s.shot("warned")),
+              test::art_status_line_of("Not saved! Esc Y to quit"));
+}
+
+TEST(NameEditor, AHeaderThatCannotBeReadIsSaidAndNeverWrittenOver) {
+    const HeaderCase cases[] = {
+        {"missing", HeaderKind::missing, false},
+        {"a directory", HeaderKind::directory, true},
+        {"a FIFO", HeaderKind::fifo, true},
+    };
+    for (const HeaderCase& c : cases) {
+        name_a_tile_beside(c);
+    }
+}
+
+TEST(NameEditor, PermissionBitsOfTheHeader) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads and writes any file";
+    }
+    const HeaderCase cases[] = {
+        {"no read permission", HeaderKind::write_only, true},
+        // Not read, as it could not be written back, but nothing is said
+        // until the quit cannot write it.
+        {"write-protected", HeaderKind::write_protected, false},
+    };
+    for (const HeaderCase& c : cases) {
+        name_a_tile_beside(c);
+    }
 }
 
 TEST(NameEditor, AHeaderThatCannotBeWrittenAsksOnceMore) {

@@ -230,9 +230,14 @@ TEST(SignalEnding, ANamesHeaderThatCannotBeWrittenIsSaidToBeLost) {
     art.platform.push_text("nWALL\r");
     art.platform.push_end_signal(SIGTERM);
     EXPECT_EQ(art.run(), SIGTERM);
-    EXPECT_EQ(art.platform.messages(), first_line("a termination signal (SIGTERM)") +
-                                           "tessery: could not write names.h in " + art.dir.str() +
-                                           ": the names are lost\n");
+    // A directory is no header that can be read, which the start-up says.
+    EXPECT_EQ(art.platform.messages(),
+              "tessery: names.h in " + art.dir.str() +
+                  " cannot be read: the tiles start without names, and names given or moved in "
+                  "this run are not saved; the file is left as it is\n" +
+                  first_line("a termination signal (SIGTERM)") +
+                  "tessery: could not write names.h in " + art.dir.str() +
+                  ": the names are lost\n");
 }
 
 TEST(SignalEnding, AQuestionLeftUnansweredKeepsThePaintingAsACapture) {

@@ -82,6 +82,27 @@ bool report_damaged_art(Editor& ed, const FontReading& font, const PaletteReadin
     return !palette_fault.empty() || font_fault;
 }
 
+// names.h when it was there but could not be read: said once the edit
+// screen shows, as the damaged art is. True when something was said.
+bool report_unread_names(Editor& ed) {
+    if (!ed.names_header.unread) {
+        return false;
+    }
+    ed.platform.write_message("names.h in " + ed.fs.home() +
+                              " cannot be read: the tiles start without names, and names given "
+                              "or moved in this run are not saved; the file is left as it is");
+    show_status(ed, "Unread file names.h");
+    return true;
+}
+
+// Long enough for one report on the status line to be read before the next
+// replaces it.
+void let_status_be_read(Editor& ed) {
+    for (int frame = 0; frame < 70; ++frame) {
+        ed.platform.wait_retrace();
+    }
+}
+
 // True when the user answered yes.
 bool quit_question(Editor& ed) {
     show_status(ed, "Quit? (Y/N)");
@@ -152,11 +173,14 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     set_up_edit_screen(ed);
     // A damaged archive has the last word, since work in it cannot be saved;
     // what came before it stays a moment to be read.
-    const int a = ed.archives.current;
-    if (report_damaged_art(ed, font, palette) && a >= 0 && ed.archives.damaged[a]) {
-        for (int frame = 0; frame < 70; ++frame) {
-            ed.platform.wait_retrace();
-        }
+    const int a         = ed.archives.current;
+    const bool art_said = report_damaged_art(ed, font, palette);
+    if (art_said && ed.names_header.unread) {
+        let_status_be_read(ed);
+    }
+    const bool said = report_unread_names(ed) || art_said;
+    if (said && a >= 0 && ed.archives.damaged[a]) {
+        let_status_be_read(ed);
     }
     report_damaged_archive(ed);
 }

@@ -70,8 +70,12 @@ void read_names_header(Editor& ed) {
     ed.names_header.kept_tail.clear();
     ed.names_header.unread = false;
     // Opened for writing as well, as it is written back; a header that
-    // cannot be written gives no names.
+    // cannot be written gives no names. One that is there but cannot even be
+    // read (no read permission, a directory) is never written over either:
+    // writing it would lose every name it holds.
     if (!ed.fs.open(k_names_file, OpenMode::read_write)) {
+        ed.names_header.unread =
+            ed.fs.resolve(k_names_file) && !ed.fs.open(k_names_file, OpenMode::read);
         return;
     }
     const std::optional<std::vector<uint8_t>> bytes = ed.fs.read_file(k_names_file);

@@ -9,13 +9,15 @@ namespace tessery {
 
 // Reads names.h into the tile name table at start-up. A header that cannot
 // be opened for reading and writing (missing or write-protected) gives no
-// names, without a message.
+// names, without a message. One that is there but cannot be read is marked
+// unread (names_header.unread), for the start-up to say so, and is never
+// written over.
 void read_names_header(Editor& ed);
 
 // Writes names.h into the home directory when the names changed flag is
 // set, replacing the file whole, with the part of the old file that was not
 // read kept after the names. False, with the status line saying so and the
-// flag still set, when it could not be written.
+// flag still set, when it could not be written or was marked unread.
 bool write_names_header(Editor& ed);
 
 // The name editor (n, N): "Name: " with the current tile's name and an

@@ -116,8 +116,9 @@ struct BrowserSettings {
 // editor does not read are kept.
 struct NamesHeaderState {
     std::vector<uint8_t> kept_tail;
-    // The header opened but did not read back whole: writing it would lose
-    // what could not be read, so it is never written over.
+    // The header is there but could not be read, or did not read back
+    // whole: writing it would lose what could not be read, so it is never
+    // written over. Said once at start-up.
     bool unread = false;
 };
 
