@@ -277,6 +277,30 @@ TEST_F(ReGrab, EveryRecordInRangeIsGrabbedAgainAndAnUnloadableOneSkipped) {
     EXPECT_EQ(tile_rows(0), (Rows{{1, 3}, {2, 4}}));
 }
 
+// A record whose rectangle lies wholly off its picture leaves its tile as
+// it was, and the status line names the tile, not a picture that loaded.
+TEST_F(ReGrab, ARectangleOffItsPictureIsSaidOfTheTile) {
+    struct Case {
+        std::vector<int> off; // tiles recorded far off A.PCX
+        const char* said;
+    };
+    for (const Case& c : {Case{{3}, "Off picture: tile 3"}, Case{{3, 6}, "Off picture: 2 tiles"}}) {
+        SCOPED_TRACE(c.said);
+        std::string list = "1," + home + "/pics/A.PCX,0,0,2,2\r\n";
+        for (int tile : c.off) {
+            list += std::to_string(tile) + "," + home + "/pics/A.PCX,2000,300,2,2\r\n";
+        }
+        test::write_text(dir / "capfil.txt", list);
+        Editor& ed                         = *editor;
+        const tessery::ReGrabReport report = tessery::re_grab_tiles(ed, 0, 6143);
+        EXPECT_EQ(report.grabbed, 1);
+        EXPECT_EQ(report.not_loaded, 0);
+        EXPECT_EQ(tessery::re_grab_message(report), c.said);
+        EXPECT_EQ(tile_rows(1), rows_of(0, 0, 2, 2, picture_a));
+        EXPECT_EQ(tile_rows(3), (Rows{{8}, {9}}));
+    }
+}
+
 TEST_F(ReGrab, AnArchiveThatCannotBeLeftKeepsItsWorkAndSkipsTheOthersTiles) {
     test::write_text(dir / "capfil.txt", "1," + home +
                                              "/pics/A.PCX,0,0,2,2\r\n"

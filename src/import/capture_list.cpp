@@ -116,7 +116,9 @@ ReGrabReport re_grab_tiles(Editor& ed, int first, int last) {
         const bool grabbed = grab_into_edit_buffer(ed, record_rectangle(record));
         stop_grab_tone(ed);
         if (!grabbed) {
-            note_not_loaded(report, record);
+            if (report.off_picture++ == 0) {
+                report.first_off_picture = record.tile;
+            }
             continue;
         }
         ed.edit.state = EditState::grabbed;
@@ -140,6 +142,12 @@ std::string re_grab_message(const ReGrabReport& report) {
     }
     if (report.not_loaded > 1) {
         return "Cannot load " + std::to_string(report.not_loaded) + " pictures";
+    }
+    if (report.off_picture == 1) {
+        return "Off picture: tile " + std::to_string(report.first_off_picture);
+    }
+    if (report.off_picture > 1) {
+        return "Off picture: " + std::to_string(report.off_picture) + " tiles";
     }
     return {};
 }

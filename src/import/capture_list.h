@@ -41,10 +41,14 @@ Rect record_rectangle(const CaptureRecord& record);
 struct ReGrabReport {
     int grabbed = 0;
     // Records skipped because their picture could not be loaded (or its
-    // directory entered, or the rectangle lay off the surface): the tile is
-    // left as it was. The first such picture's file name.
+    // directory entered): the tile is left as it was. The first such
+    // picture's file name.
     int not_loaded = 0;
     std::string first_not_loaded;
+    // Records skipped because their rectangle lay wholly off the picture,
+    // which loaded: the tile is left as it was. The first such tile.
+    int off_picture       = 0;
+    int first_off_picture = 0;
     // Records skipped because the current archive could not be left (its
     // save failed) or the tile's room could not be made; the last reason.
     int not_stored = 0;
