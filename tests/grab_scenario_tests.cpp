@@ -520,9 +520,10 @@ TEST_F(GrabScenario, APictureTooLargeForMemoryIsNoPictureAndTheEditGoesOn) {
     EXPECT_EQ(test::read_file(dir / "tiles001.art"), second.bytes());
     EXPECT_EQ(test::read_file(dir / "capfil.txt"), list);
     EXPECT_EQ(fs::file_size(dir / "BIG.BMP"), uint64_t{1} << 40);
-    // The failed load brought the selector back, not the grab view.
+    // The failed load brought the selector back, not the grab view, saying
+    // so.
     EXPECT_TRUE(status_shows(test::read_shot(dir / "shots" / "list.png"), dir.path(),
-                             "Select with arrows&enter."));
+                             "Cannot load BIG.BMP"));
 }
 
 // The adoption through the real program: CASTLE.PCX, "p", "y", then Esc out
@@ -628,6 +629,22 @@ TEST_F(GrabScenario, ThePaletteAdoptedWhereThereWasNoneShowsTheTilesInItsColours
         }
     }
     EXPECT_GT(colours.size(), 4u) << "the grab is of the castle's many colours";
+}
+
+// A chosen file that no reader takes, and a recorded picture that is gone,
+// bring the file selector back saying so.
+TEST_F(GrabScenario, APictureThatCannotBeLoadedIsSaidOnTheSelector) {
+    // A.PCX comes right after ".." and holds no picture.
+    test::write_text(dir / "A.PCX", "hello");
+    test::write_text(dir / "capfil.txt", "1," + home + "/MISSING.PCX,0,0,8,8\r\n");
+    const auto r = run("Space \"u\" Down Enter shot:chosen Esc \"g1\" Enter \"u\" shot:recorded "
+                       "Esc Esc \"y\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(status_shows(test::read_shot(dir / "shots" / "chosen.png"), dir.path(),
+                             "Cannot load A.PCX"));
+    EXPECT_TRUE(status_shows(test::read_shot(dir / "shots" / "recorded.png"), dir.path(),
+                             "Cannot load MISSING.PCX"));
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), first.bytes());
 }
 
 } // namespace

@@ -197,8 +197,9 @@ bool view_and_grab(Editor& ed, const std::optional<Rect>& start, const std::stri
 
 // The recorded picture at its recorded rectangle; true when a grab was
 // made. A picture that cannot be loaded is not shown: the file selector
-// opens in its directory instead.
-bool grab_from_record(Editor& ed, const CaptureRecord& record, std::string& message) {
+// opens in its directory instead, with the notice saying why.
+bool grab_from_record(Editor& ed, const CaptureRecord& record, std::string& message,
+                      std::string& notice) {
     const CapturePathParts parts = split_capture_path(record.path);
     ed.fs.go_home();
     if (!parts.directory.empty()) {
@@ -209,6 +210,7 @@ bool grab_from_record(Editor& ed, const CaptureRecord& record, std::string& mess
     }
     std::string name = parts.name;
     if (name.empty() || !load_picture(ed, name)) {
+        notice = "Cannot load " + parts.name;
         ed.fs.go_home();
         set_up_edit_screen(ed);
         // The selector opens in the recorded picture's directory, where the
@@ -225,12 +227,16 @@ bool grab_from_record(Editor& ed, const CaptureRecord& record, std::string& mess
 
 KeyUse grab_command(Editor& ed) {
     std::string message;
+    // Why the file selector is shown again: the picture last chosen, or the
+    // recorded one, could not be loaded.
+    std::string notice;
     bool grabbed = false;
     if (const auto record = look_up_capture_record(ed, ed.current_tile)) {
-        grabbed = grab_from_record(ed, *record, message);
+        grabbed = grab_from_record(ed, *record, message, notice);
     }
     while (!grabbed) {
-        const int chosen = file_selector(ed);
+        const int chosen = file_selector(ed, notice);
+        notice.clear();
         if (chosen < 0) {
             ed.fs.go_home();
             redraw_view(ed);
@@ -242,7 +248,8 @@ KeyUse grab_command(Editor& ed) {
         std::string name       = ed.import.file_list[static_cast<size_t>(chosen)].name;
         const std::string path = join_path(ed.import.picture_directory, name);
         if (!load_picture(ed, name)) {
-            // Not a picture the readers take: the list again.
+            // Not a picture the readers take: the list again, saying so.
+            notice = "Cannot load " + ed.import.file_list[static_cast<size_t>(chosen)].name;
             set_up_edit_screen(ed);
             continue;
         }

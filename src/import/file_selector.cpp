@@ -176,8 +176,8 @@ std::string entered_directory(std::string_view directory, std::string_view entry
     return path;
 }
 
-int file_selector(Editor& ed) {
-    show_status(ed, k_select_prompt);
+int file_selector(Editor& ed, std::string_view notice) {
+    show_status(ed, notice.empty() ? k_select_prompt : notice);
 
     // The picture directory always names the directory listed. When it can
     // no longer be entered (it was removed or renamed), the list shows the

@@ -23,8 +23,10 @@ constexpr int k_selector_lines = 23;
 // k_selector_nothing_listed when the directory holds nothing to list (the
 // caller says "No files found."). The current directory is left at the
 // picture directory in every case, so that the chosen name opens there; the
-// caller goes back to the home directory when it is done.
-int file_selector(Editor& ed);
+// caller goes back to the home directory when it is done. The status line
+// says "Select with arrows&enter.", or the notice when one is given (why the
+// list is back).
+int file_selector(Editor& ed, std::string_view notice = {});
 
 // The entry shown on the first line of the list: the selection kept near
 // the middle of the 23 lines once the list no longer fits.
