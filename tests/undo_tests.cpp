@@ -2,6 +2,7 @@
 // byte for byte, mouse strokes as single steps, the histories' limit, and
 // histories that outlive paging away from a tile.
 
+#include "archive/tile_archive.h"
 #include "archive_builder.h"
 #include "edit/undo.h"
 #include "editor_fixture.h"
@@ -425,6 +426,55 @@ TEST(Undo, ThePreviewsSpeedIsOneStep) {
     EXPECT_TRUE(state_of(f) == before);
     f.keys({k_redo});
     EXPECT_TRUE(state_of(f) == after);
+}
+
+// An animated tile and a plain one, the editor on the first.
+struct AnimatedFixture : test::EditorFixture {
+    static constexpr uint32_t k_word = 5u << 24 | 1u << 6 | 3;
+    AnimatedFixture() {
+        test::write_file(dir / "tiles000.art",
+                         test::archive_bytes(0, 3, 1,
+                                             {{0, test::patterned_tile(4, 4, 3, k_word)},
+                                              {1, test::patterned_tile(4, 4, 7)},
+                                              {2, test::patterned_tile(4, 4, 9)},
+                                              {3, test::patterned_tile(4, 4, 11)}}));
+        show_screen();
+        open_archives();
+        fill_edit_buffer(ed, 0);
+        set_up_edit_screen(ed);
+    }
+};
+
+// Storing an emptied tile clears its attribute word; paged away from and
+// back to, the tile still undoes to what it was, animation and all, and the
+// word is the archive's change again.
+TEST(Undo, AnEmptiedAnimatedTileUndoesAfterPagingAwayAndBack) {
+    AnimatedFixture f;
+    const TileState before = state_of(f);
+    f.keys({0, key::k_delete, 0, key::k_pgdn, 'y', 0, key::k_pgup});
+    ASSERT_EQ(f.ed.edit.width, 0);
+    ASSERT_EQ(f.ed.tiles.attribute[0], 0u);
+    ASSERT_EQ(save_current_archive(f.ed), 0);
+    f.keys({k_undo});
+    EXPECT_TRUE(f.status_is("Undo: Clear"));
+    TileState undone = state_of(f);
+    EXPECT_EQ(undone.attribute, AnimatedFixture::k_word);
+    EXPECT_EQ(undone.width, 4);
+    EXPECT_EQ(undone.pixels, before.pixels);
+    EXPECT_TRUE(f.ed.archive_changed);
+}
+
+// The preview stores the tile first; changes its question drops are no step
+// to bring back.
+TEST(Undo, ChangesThePreviewsStoreDroppedDoNotComeBack) {
+    AnimatedFixture f;
+    const TileState stored = state_of(f);
+    f.keys({' '}); // a paint, then "n" to the store's question
+    f.keys({'a', 'n', 27});
+    EXPECT_TRUE(state_of(f) == stored);
+    f.keys({k_undo});
+    EXPECT_TRUE(f.status_is("Nothing to undo"));
+    EXPECT_TRUE(state_of(f) == stored);
 }
 
 TEST(Undo, AGrabIsOneStep) {

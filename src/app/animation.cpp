@@ -1,6 +1,7 @@
 #include "app/animation.h"
 
 #include "archive/tile_archive.h"
+#include "edit/undo.h"
 #include "platform/keys.h"
 #include "platform/platform.h"
 #include "screen/display.h"
@@ -364,6 +365,9 @@ KeyUse animation_preview(Editor& ed) {
     ed.view.cursor_y = cursor_y;
     fill_edit_buffer(ed, tile);
     ed.edit_buffer_lent = false;
+    // The tile is as stored, or as it was before the changes the store's
+    // question dropped: the step is the speed alone.
+    restart_undo_step(ed);
     redraw_view(ed);
     if (preview.accepted) {
         set_attribute(ed, with_speed(ed.tiles.attribute[tile], preview.speed));

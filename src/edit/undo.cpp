@@ -37,7 +37,9 @@ uint64_t digest_of(const uint8_t* grid, int width, int height, uint32_t attribut
         h ^= h >> 29;
     };
     mix(static_cast<uint64_t>(static_cast<uint32_t>(width)) << 32 | static_cast<uint32_t>(height));
-    mix(attribute);
+    // Storing a tile of no size clears its attribute word, so that an empty
+    // tile paged away from and back to is still the one its history left.
+    mix(width == 0 && height == 0 ? 0 : attribute);
     if (width <= 0 || height <= 0) {
         return h;
     }
@@ -194,12 +196,18 @@ void take_side(Editor& ed, UndoStep& step, const UndoFrame& frame, UndoRegionSiz
         ed.tools.region_width  = region.width;
         ed.tools.region_height = region.height;
     }
-    ed.edit.width                       = frame.width;
-    ed.edit.height                      = frame.height;
-    ed.tiles.attribute[ed.current_tile] = frame.attribute;
-    ed.view.cursor_x                    = frame.cursor_x;
-    ed.view.cursor_y                    = frame.cursor_y;
-    ed.edit.state                       = EditState::edited;
+    ed.edit.width  = frame.width;
+    ed.edit.height = frame.height;
+    // The attribute word is the tile table's, which only the archive's save
+    // writes, as for the commands that set it.
+    uint32_t& attribute = ed.tiles.attribute[ed.current_tile];
+    if (attribute != frame.attribute) {
+        attribute          = frame.attribute;
+        ed.archive_changed = true;
+    }
+    ed.view.cursor_x = frame.cursor_x;
+    ed.view.cursor_y = frame.cursor_y;
+    ed.edit.state    = EditState::edited;
     update_view_position(ed);
     set_up_edit_screen(ed);
     show_status(ed, message);
@@ -216,15 +224,22 @@ void forget_undo_histories(Editor& ed) {
     while (!undo.tiles.empty()) {
         forget_tile(undo, undo.tiles.begin());
     }
-    if (undo.open) {
-        // Closed unrecorded: what it would record undoes the rewrite.
-        const char* name  = undo.open_name;
-        const bool region = undo.open_region;
-        const bool stroke = undo.stroke;
-        undo.open         = false;
-        begin_undo_step(ed, name, region);
-        undo.stroke = stroke;
+    // What the open step would record undoes the rewrite.
+    restart_undo_step(ed);
+}
+
+void restart_undo_step(Editor& ed) {
+    UndoHistories& undo = ed.undo;
+    if (!undo.open) {
+        return;
     }
+    // Closed unrecorded, and opened again on the tile as it is.
+    const char* name  = undo.open_name;
+    const bool region = undo.open_region;
+    const bool stroke = undo.stroke;
+    undo.open         = false;
+    begin_undo_step(ed, name, region);
+    undo.stroke = stroke;
 }
 
 void begin_undo_step(Editor& ed, const char* name, bool region) {

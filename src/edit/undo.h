@@ -43,6 +43,11 @@ KeyUse redo_command(Editor& ed);
 // one step.
 void forget_undo_histories(Editor& ed);
 
+// The open step, if there is one, starts again from the edit buffer as it
+// is now: what its command did before is no step of the user's (changes a
+// "Save current tile?" answered no to, which the tile's reload dropped).
+void restart_undo_step(Editor& ed);
+
 // A digest of the tile as the edit buffer holds it: size, attribute word
 // and the pixels inside the size.
 uint64_t tile_digest(const EditBuffer& eb, uint32_t attribute);
