@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "archive/tile_archive.h"
 #include "archive_builder.h"
+#include "import/tile_capture.h"
 #include "platform/headless_platform.h"
 #include "platform/keys.h"
 #include "support.h"
@@ -34,7 +35,7 @@ constexpr size_t k_cursor_in_tile0 = 1 * 2 + 1;
 constexpr size_t k_cursor_in_tile1 = 1 * 3 + 1;
 
 std::vector<uint8_t> archive_with(const std::vector<uint8_t>& tile0,
-                                  const std::vector<uint8_t>& tile1) {
+                                  const std::vector<uint8_t>& tile1, uint32_t attribute0 = 0) {
     // Both tiles are 2 pixels or more, so the tile count word is 2.
     return Bytes()
         .i32(1)
@@ -45,7 +46,7 @@ std::vector<uint8_t> archive_with(const std::vector<uint8_t>& tile0,
         .i16(2)
         .i16(2)
         .i16(3)
-        .u32(0)
+        .u32(attribute0)
         .u32(0)
         .append(tile0)
         .append(tile1)
@@ -256,6 +257,131 @@ TEST(SignalEnding, AQuestionLeftUnansweredKeepsThePaintingAsACapture) {
         << art.platform.messages();
 }
 
+// The ending has no second chance: where F12 would refuse, the painting is
+// kept under the first free capture number, and nothing is written over.
+TEST(SignalEnding, ThePaintingIsKeptUnderAFreeCaptureNumber) {
+    struct Case {
+        const char* what;
+        std::vector<int> files;       // captNNNN.pcx files there before
+        std::vector<int> directories; // directories of capture names
+        int kept;
+    };
+    std::vector<int> first_256;
+    for (int n = 0; n < 256; ++n) {
+        first_256.push_back(n);
+    }
+    const Case cases[] = {
+        {"capt9999.pcx there", {9999}, {}, 0},
+        {"capt9999.pcx and capt0000.pcx there", {0, 9999}, {}, 1},
+        {"256 captures there", first_256, {}, 256},
+        {"a directory of the next name", {0}, {1}, 2},
+        {"a directory of the only capture name", {}, {0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Art art;
+        const std::vector<uint8_t> old_capture = {1, 2, 3};
+        for (int n : c.files) {
+            test::write_file(art.dir / capture_file_name(n), old_capture);
+        }
+        for (int n : c.directories) {
+            std::filesystem::create_directory(art.dir / capture_file_name(n));
+        }
+        art.platform.push_keys({' ', ' '});
+        art.platform.push_end_signal(SIGTERM);
+        EXPECT_EQ(art.run(), SIGTERM);
+
+        auto tile0               = k_tile0;
+        tile0[k_cursor_in_tile0] = 0;
+        const std::string name   = capture_file_name(c.kept);
+        const bool kept          = std::filesystem::is_regular_file(art.dir / name);
+        EXPECT_TRUE(kept) << name;
+        if (kept) {
+            EXPECT_EQ(art.read(name), pcx_file(rows_of(tile0, 3, 2), palette_file()));
+        }
+        for (int n : c.files) {
+            EXPECT_EQ(art.read(capture_file_name(n)), old_capture) << n;
+        }
+        EXPECT_EQ(art.files().size(), 3 + c.files.size() + c.directories.size() + 1);
+        EXPECT_EQ(art.platform.messages(),
+                  first_line("a termination signal (SIGTERM)") +
+                      "tessery: tile 0 had changes that were not stored: they are kept as " + name +
+                      " in " + art.dir.str() + ", the tile itself is as last stored\n");
+    }
+}
+
+TEST(SignalEnding, EveryCaptureNameTakenIsSaid) {
+    Art art;
+    for (int n = 0; n <= 9999; ++n) {
+        test::write_file(art.dir / capture_file_name(n), {});
+    }
+    art.platform.push_keys({' ', ' '});
+    art.platform.push_end_signal(SIGTERM);
+    EXPECT_EQ(art.run(), SIGTERM);
+    EXPECT_EQ(art.files().size(), 3u + 10000u);
+    EXPECT_EQ(art.platform.messages(),
+              first_line("a termination signal (SIGTERM)") +
+                  "tessery: tile 0 had changes that were not stored, and they are lost: every "
+                  "captNNNN.pcx name is taken in " +
+                  art.dir.str() + "\n");
+}
+
+// A change of the attribute word alone is in the tile table, which the
+// archive is written with: no capture of the unchanged pixels.
+TEST(SignalEnding, AnAttributeChangeAloneKeepsNoCapture) {
+    Art art;
+    art.platform.push_keys({' ', '+'});
+    art.platform.push_end_signal(SIGTERM);
+    EXPECT_EQ(art.run(), SIGTERM);
+    EXPECT_EQ(art.read("tiles000.art"), archive_with(k_tile0, k_tile1, 1));
+    EXPECT_EQ(art.files(), (std::vector<std::string>{"palette.dm1", "tables.dm1", "tiles000.art"}));
+    EXPECT_EQ(art.platform.messages(), first_line("a termination signal (SIGTERM)") +
+                                           "tessery: wrote tiles000.art in " + art.dir.str() +
+                                           "\n");
+}
+
+// A quit whose names header cannot be written goes on editing ("Not
+// saved!"): what its "Save current tile?" declined stays declined at a
+// signal, and only painting after it is kept.
+TEST(SignalEnding, WhatTheQuitDeclinedStaysDeclined) {
+    for (const bool painted_after : {false, true}) {
+        SCOPED_TRACE(painted_after ? "painted after the quit" : "nothing done after the quit");
+        Art art;
+        std::filesystem::create_directory(art.dir / "names.h");
+        art.platform.push_key(' ');
+        art.platform.push_text("nWALL\r");
+        // Paint, quit, decline the tile: the names header fails.
+        art.platform.push_keys({' ', key::k_esc, 'y', 'n'});
+        if (painted_after) {
+            art.platform.push_extended(key::k_right);
+            art.platform.push_key(' ');
+        }
+        art.platform.push_end_signal(SIGTERM);
+        EXPECT_EQ(art.run(), SIGTERM);
+
+        const std::string home = art.dir.str();
+        std::string said       = "tessery: names.h in " + home +
+                           " cannot be read: the tiles start without names, and names given or "
+                           "moved in this run are not saved; the file is left as it is\n" +
+                           first_line("a termination signal (SIGTERM)");
+        std::vector<std::string> files = {"names.h", "palette.dm1", "tables.dm1", "tiles000.art"};
+        if (painted_after) {
+            auto tile0                   = k_tile0;
+            tile0[k_cursor_in_tile0]     = 0;
+            tile0[k_cursor_in_tile0 + 2] = 0; // column 2, row 1
+            EXPECT_EQ(art.read("capt0000.pcx"), pcx_file(rows_of(tile0, 3, 2), palette_file()));
+            files.insert(files.begin(), "capt0000.pcx");
+            said += "tessery: tile 0 had changes that were not stored: they are kept as "
+                    "capt0000.pcx in " +
+                    home + ", the tile itself is as last stored\n";
+        }
+        said += "tessery: could not write names.h in " + home + ": the names are lost\n";
+        EXPECT_EQ(art.files(), files);
+        EXPECT_EQ(art.read("tiles000.art"), archive_with(k_tile0, k_tile1));
+        EXPECT_EQ(art.platform.messages(), said);
+    }
+}
+
 // The size prompts type into the tile's size as they go: a signal while they
 // wait ends the program as if Esc had left them first, and the tile is kept
 // at the size it had.
@@ -438,8 +564,16 @@ TEST(SignalEnding, UnstoredChangesAreWhatTheTileDoesNotHold) {
     };
     const Case cases[] = {
         {"nothing", [](Editor&) {}, false},
-        {"edited", [](Editor& ed) { ed.edit.state = EditState::edited; }, true},
-        {"grabbed", [](Editor& ed) { ed.edit.state = EditState::grabbed; }, true},
+        {"edited, the pixels as stored", [](Editor& ed) { ed.edit.state = EditState::edited; },
+         false},
+        {"grabbed, the pixels as stored", [](Editor& ed) { ed.edit.state = EditState::grabbed; },
+         false},
+        {"edited, a pixel",
+         [](Editor& ed) {
+             ed.edit.state    = EditState::edited;
+             ed.edit.at(0, 0) = 99;
+         },
+         true},
         {"a pixel, state clean", [](Editor& ed) { ed.edit.at(2, 1) = 99; }, true},
         {"a pixel outside the tile", [](Editor& ed) { ed.edit.at(3, 0) = 99; }, false},
         {"one column more", [](Editor& ed) { ed.edit.width = 4; }, true},

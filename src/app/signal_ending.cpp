@@ -5,6 +5,7 @@
 #include "archive/tile_archive.h"
 #include "import/tile_capture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -25,27 +26,46 @@ std::string signal_name(int signal) {
     }
 }
 
-// The edit buffer as the next capture; the name it got, or empty.
-std::string keep_as_capture(Editor& ed) {
+// The edit buffer as a capture; the name it got, or empty with the reason in
+// `refusal`.
+std::string keep_as_capture(Editor& ed, std::string& refusal) {
     // The capture takes its colours from the adapter, which may show the
     // text screen or a picture's palette just now: the tile's own palette
     // goes back first.
     ed.vga.load_palette(ed.palette.rgb.data());
-    return tile_capture(ed).value_or(std::string());
+    return keep_tile_capture(ed, refusal).value_or(std::string());
+}
+
+// Whether the edit buffer is still as the quit's answer n left it.
+bool still_declined(const Editor& ed, const std::optional<DeclinedChanges>& declined) {
+    if (!declined || declined->tile != ed.current_tile) {
+        return false;
+    }
+    const EditBuffer& then = declined->edit;
+    const EditBuffer& now  = ed.edit;
+    if (then.width != now.width || then.height != now.height) {
+        return false;
+    }
+    for (int y = 0; y < now.height; ++y) {
+        const size_t row = static_cast<size_t>(k_edit_columns) * y;
+        if (!std::equal(now.pixels.begin() + row, now.pixels.begin() + row + now.width,
+                        then.pixels.begin() + row)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
 
 bool edit_buffer_has_unstored_changes(Editor& ed) {
+    // Only the size and the pixels: the attribute word lives in the tile
+    // table, which the archive is written with.
     const EditBuffer& eb = ed.edit;
-    if (eb.state != EditState::clean) {
-        return true;
-    }
-    const int tile = ed.current_tile;
-    if (!tile_in_current_archive(ed, tile)) {
-        return false;
-    }
-    const bool tile_empty = ed.tiles.width[tile] <= 0 || ed.tiles.height[tile] <= 0;
+    const int tile       = ed.current_tile;
+    // A tile whose pixels are not in the pool holds none.
+    const bool tile_empty = !tile_in_current_archive(ed, tile) || ed.tiles.width[tile] <= 0 ||
+                            ed.tiles.height[tile] <= 0;
     if (eb.empty() || tile_empty) {
         return eb.empty() != tile_empty;
     }
@@ -66,7 +86,8 @@ bool edit_buffer_has_unstored_changes(Editor& ed) {
     return false;
 }
 
-void keep_work_on_end_signal(Editor& ed, int signal, bool edit_buffer_open) {
+void keep_work_on_end_signal(Editor& ed, int signal, bool edit_buffer_open,
+                             const std::optional<DeclinedChanges>& declined) {
     Platform& p = ed.platform;
     p.write_message("ended by " + signal_name(signal) +
                     ": keeping the work as a quit would, without asking");
@@ -79,22 +100,22 @@ void keep_work_on_end_signal(Editor& ed, int signal, bool edit_buffer_open) {
         // took the buffer as scratch space.
     } else if (ed.edit.state == EditState::grabbed && store_edit_buffer(ed, tile) == 0) {
         // A grab is stored without asking at every move and at the quit.
-    } else if (!edit_buffer_has_unstored_changes(ed)) {
-        // Nothing to keep.
+    } else if (!edit_buffer_has_unstored_changes(ed) || still_declined(ed, declined)) {
+        // Nothing to keep, or nothing but what the quit's answer declined.
     } else if (ed.edit.empty()) {
         p.write_message("tile " + std::to_string(tile) +
                         " was emptied, which was not stored: the tile is as last stored");
     } else {
-        const std::string name = keep_as_capture(ed);
+        std::string refusal;
+        const std::string name = keep_as_capture(ed, refusal);
         if (!name.empty()) {
             p.write_message("tile " + std::to_string(tile) +
                             " had changes that were not stored: they are kept as " + name + " in " +
                             home + ", the tile itself is as last stored");
         } else {
             p.write_message("tile " + std::to_string(tile) +
-                            " had changes that were not stored, and they could not be kept as "
-                            "a captNNNN.pcx picture in " +
-                            home);
+                            " had changes that were not stored, and they are lost: " + refusal +
+                            " in " + home);
         }
     }
 

@@ -7,7 +7,16 @@
 
 #include "screen/editor.h"
 
+#include <optional>
+
 namespace tessery {
+
+// The edit buffer of a tile as a quit left it once its "Save current tile?"
+// was answered n: those changes were declined.
+struct DeclinedChanges {
+    int tile = -1;
+    EditBuffer edit;
+};
 
 // Keeps what a quit answered with "y" would keep, and says on standard error
 // what was kept where:
@@ -22,12 +31,16 @@ namespace tessery {
 //   were moved, this is said;
 // - the capture list is closed.
 // Without `edit_buffer_open` (the quit has already stored the edit buffer or
-// had its changes declined) the edit buffer is left alone.
-void keep_work_on_end_signal(Editor& ed, int signal, bool edit_buffer_open = true);
+// had its changes declined) the edit buffer is left alone; while it is still
+// as `declined` holds it (editing went on after a quit that could not save),
+// it is left alone as well.
+void keep_work_on_end_signal(Editor& ed, int signal, bool edit_buffer_open = true,
+                             const std::optional<DeclinedChanges>& declined = std::nullopt);
 
-// Whether the edit buffer holds anything its tile does not: it was edited
-// or grabbed, or it differs from the tile as the pool holds it (a question
-// about storing it was left unanswered).
+// Whether the edit buffer's size or pixels differ from the tile as the pool
+// holds it (it was painted, or a question about storing it was left
+// unanswered). The attribute word is the tile table's, written with the
+// archive, and is no change of the edit buffer.
 bool edit_buffer_has_unstored_changes(Editor& ed);
 
 } // namespace tessery

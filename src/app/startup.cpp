@@ -243,11 +243,18 @@ int run_editor(Platform& platform, const std::string& home_directory,
     auto ed = std::make_unique<Editor>(platform, home_directory);
     // How far the run came, for what a signal ending it keeps.
     enum class Stage { starting, editing, edit_buffer_done } stage = Stage::starting;
+    std::optional<DeclinedChanges> declined;
     try {
         start_up(*ed, base_name_argument);
         stage = Stage::editing;
         main_loop(*ed);
+        const EditState before = ed->edit.state;
         if (!finish_editing(*ed)) {
+            // "Save current tile?" was answered (n, or y and stored): what
+            // it declined stays declined at a signal.
+            if (before == EditState::edited && ed->edit.state == EditState::clean) {
+                declined = DeclinedChanges{ed->current_tile, ed->edit};
+            }
             // The work would be lost with the program: say so and go on
             // editing, so that it can still be kept. Quitting again quits.
             show_status(*ed, "Not saved! Esc Y to quit");
@@ -263,7 +270,7 @@ int run_editor(Platform& platform, const std::string& home_directory,
         // once the quit has dealt with the edit buffer (stored, or its
         // changes declined), only the rest is left.
         if (stage != Stage::starting) {
-            keep_work_on_end_signal(*ed, signal.signal, stage == Stage::editing);
+            keep_work_on_end_signal(*ed, signal.signal, stage == Stage::editing, declined);
         }
         throw;
     }

@@ -110,6 +110,48 @@ std::optional<std::string> tile_capture(Editor& ed) {
     return name;
 }
 
+std::optional<std::string> keep_tile_capture(Editor& ed, std::string& refusal) {
+    const std::shared_ptr<const DirectoryListing> kept = ed.fs.list_directory();
+    const DirectoryListing& listing                    = *kept;
+    if (!listing.readable) {
+        refusal = "the directory cannot be read";
+        return std::nullopt;
+    }
+    // Every entry counts, files and directories alike, however many.
+    std::vector<bool> taken(k_last_capture_number + 1, false);
+    int highest = -1;
+    for (size_t i = 0; i < listing.size(); ++i) {
+        const std::string name(listing.name(i));
+        if (!Dosfs::matches("CAPT????.PCX", name)) {
+            continue;
+        }
+        if (const std::optional<int> number = capture_number_of(name)) {
+            taken[static_cast<size_t>(*number)] = true;
+            highest                             = std::max(highest, *number);
+        }
+    }
+    const int first = highest + 1;
+    for (int k = 0; k <= k_last_capture_number; ++k) {
+        const int number = (first + k) % (k_last_capture_number + 1);
+        if (taken[static_cast<size_t>(number)]) {
+            continue;
+        }
+        // A file that appeared since the reading is never written over.
+        const std::string name = capture_file_name(number);
+        if (ed.fs.resolve(name, listing)) {
+            continue;
+        }
+        const std::vector<uint8_t> bytes = encode_capture(ed);
+        if (!ed.fs.replace_file(name, bytes, listing)) {
+            refusal = name + " could not be written";
+            return std::nullopt;
+        }
+        return name;
+    }
+    refusal = "every captNNNN.pcx name is taken";
+    return std::nullopt;
+}
+
 KeyUse capture_command(Editor& ed) {
     hide_cursor(ed);
     tile_capture(ed);

@@ -26,6 +26,14 @@ std::string capture_file_name(int number);
 // tile is encoded. Changes the file list. The name written, when it was.
 std::optional<std::string> tile_capture(Editor& ed);
 
+// The capture the ending of the program keeps the edit buffer as, which has
+// no second chance: the first free number from the one tile_capture would
+// write upward, then from 0, with no limit on the count of captures;
+// replacing nothing (a directory of a capture's name takes its number) and
+// saying nothing on the status line. The name written, or else why nothing
+// was, in `refusal`.
+std::optional<std::string> keep_tile_capture(Editor& ed, std::string& refusal);
+
 // The command of the keys b, B and F12: the cursor hidden, the tile
 // captured, the cursor shown again. The key is passed on (in trail mode the
 // paint follows).
