@@ -1023,6 +1023,41 @@ TEST(ArchiveDamage, LeavingADamagedArchiveWithChangesSaysTheyWereNotSaved) {
     }
 }
 
+// Leaving a damaged archive with changes for another found damaged as it is
+// read: the dropped changes are said first, for long enough to be read, and
+// the damage of the archive arrived in has the last word.
+TEST(ArchiveDamage, DroppedChangesAreSaidBeforeTheDamageOfTheArchiveArrivedIn) {
+    Art art;
+    std::vector<uint8_t> first = archive_bytes(0, 3, 3, {{0, patterned_tile(3, 2, 5)}});
+    first.resize(first.size() - 1);
+    art.write("tiles000.art", first);
+    std::vector<uint8_t> second = archive_bytes(4, 7, 7, {{5, patterned_tile(4, 3, 60)}});
+    second.resize(second.size() - 2);
+    art.write("tiles001.art", second);
+    art.start();
+    Editor& ed = art.ed;
+    test::give_status_line(ed);
+    set_up_edit_screen(ed);
+    ed.current_tile = 5;
+    ASSERT_EQ(load_archive_of_tile(ed, 5), 0);
+    fill_edit_buffer(ed, 5);
+    ed.edit.at(1, 1) = 77;
+    ed.edit.state    = EditState::edited;
+    art.platform.push_text("y");
+    ASSERT_EQ(store_edit_buffer(ed, 5), 0);
+    ed.current_tile = 4;
+    fill_edit_buffer(ed, 4);
+
+    const int waits_before = art.platform.retrace_waits();
+    previous_tile(ed);
+    EXPECT_EQ(ed.current_tile, 3);
+    EXPECT_TRUE(ed.archives.damaged[0]);
+    EXPECT_GE(art.platform.retrace_waits() - waits_before, 70);
+    EXPECT_EQ(test::status_line_pixels(ed), test::status_showing("Damaged file tiles000.art"));
+    EXPECT_EQ(art.read("tiles000.art"), first);
+    EXPECT_EQ(art.read("tiles001.art"), second);
+}
+
 TEST(ArchiveDamage, BytesAfterThePixelAreaThatCannotBeHeldInMemory) {
 #ifdef TESSERY_TESTS_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer ends the program when an allocation fails";

@@ -103,11 +103,23 @@ void pool_takes_archive(TilePool& pool, size_t used) {
     }
 }
 
+// "Damaged file NAME" (or "Unread file NAME") when the current archive is
+// damaged; false when it is not.
+bool say_current_archive_damaged(Editor& ed) {
+    const int a = ed.archives.current;
+    if (a < 0 || !ed.archives.damaged[a]) {
+        return false;
+    }
+    show_status(ed, (ed.archives.unread[a] ? "Unread file " : "Damaged file ") +
+                        archive_file_name(ed, a));
+    return true;
+}
+
 // The archive is not what the start-up scan saw, or its tables or pixel area
 // do not hold together: its file is kept as it is for the rest of the run.
 void mark_damaged(Editor& ed, int index) {
     ed.archives.damaged[index] = true;
-    report_damaged_archive(ed);
+    say_current_archive_damaged(ed);
 }
 
 // Whether the pool can take pixels of that length at a load, once it has
@@ -404,16 +416,20 @@ int32_t compute_tile_count_word(const Editor& ed) {
 }
 
 void report_damaged_archive(Editor& ed) {
+    const int a = ed.archives.current;
     if (!ed.archives.dropped.empty()) {
         show_status(ed, ed.archives.dropped);
         ed.archives.dropped.clear();
-        return;
+        if (a < 0 || !ed.archives.damaged[a]) {
+            return;
+        }
+        // The archive arrived in is damaged too: that has the last word,
+        // once the first has stood long enough to be read.
+        for (int frame = 0; frame < 70; ++frame) {
+            ed.platform.wait_retrace();
+        }
     }
-    const int a = ed.archives.current;
-    if (a >= 0 && ed.archives.damaged[a]) {
-        show_status(ed, (ed.archives.unread[a] ? "Unread file " : "Damaged file ") +
-                            archive_file_name(ed, a));
-    }
+    say_current_archive_damaged(ed);
 }
 
 bool tile_in_current_archive(const Editor& ed, int tile) {

@@ -92,7 +92,8 @@ Flags flags_of(const Editor& ed) {
 // After an undo the archive holds what it held before the move. A header
 // refresh that the failed save made has written the other archives' headers
 // with the tile count word of the move: they are written again at once with
-// the word they held, since no save may come to do it.
+// the word as the editor knew it before the move, since no save may come to
+// do it.
 void restore_flags(Editor& ed, const Flags& before, bool refreshed) {
     ed.names_changed            = before.names_changed;
     ed.archive_changed          = before.archive_changed;
