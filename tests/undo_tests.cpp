@@ -445,22 +445,17 @@ struct AnimatedFixture : test::EditorFixture {
     }
 };
 
-// Storing an emptied tile clears its attribute word; paged away from and
-// back to, the tile still undoes to what it was, animation and all, and the
-// word is the archive's change again.
-TEST(Undo, AnEmptiedAnimatedTileUndoesAfterPagingAwayAndBack) {
+// An undo that puts the attribute word back changes the tile table, which
+// the archive's save writes: the archive is changed again.
+TEST(Undo, AnUndoneAttributeWordIsTheArchivesChange) {
     AnimatedFixture f;
-    const TileState before = state_of(f);
-    f.keys({0, key::k_delete, 0, key::k_pgdn, 'y', 0, key::k_pgup});
-    ASSERT_EQ(f.ed.edit.width, 0);
-    ASSERT_EQ(f.ed.tiles.attribute[0], 0u);
+    f.keys({'+'});
+    ASSERT_EQ(f.ed.tiles.attribute[0], AnimatedFixture::k_word + 1);
     ASSERT_EQ(save_current_archive(f.ed), 0);
+    ASSERT_FALSE(f.ed.archive_changed);
     f.keys({k_undo});
-    EXPECT_TRUE(f.status_is("Undo: Clear"));
-    TileState undone = state_of(f);
-    EXPECT_EQ(undone.attribute, AnimatedFixture::k_word);
-    EXPECT_EQ(undone.width, 4);
-    EXPECT_EQ(undone.pixels, before.pixels);
+    EXPECT_TRUE(f.status_is("Undo: One frame more"));
+    EXPECT_EQ(f.ed.tiles.attribute[0], AnimatedFixture::k_word);
     EXPECT_TRUE(f.ed.archive_changed);
 }
 

@@ -37,9 +37,7 @@ uint64_t digest_of(const uint8_t* grid, int width, int height, uint32_t attribut
         h ^= h >> 29;
     };
     mix(static_cast<uint64_t>(static_cast<uint32_t>(width)) << 32 | static_cast<uint32_t>(height));
-    // Storing a tile of no size clears its attribute word, so that an empty
-    // tile paged away from and back to is still the one its history left.
-    mix(width == 0 && height == 0 ? 0 : attribute);
+    mix(attribute);
     if (width <= 0 || height <= 0) {
         return h;
     }
