@@ -636,14 +636,18 @@ TEST_F(GrabScenario, ThePaletteAdoptedWhereThereWasNoneShowsTheTilesInItsColours
 TEST_F(GrabScenario, APictureThatCannotBeLoadedIsSaidOnTheSelector) {
     // A.PCX comes right after ".." and holds no picture.
     test::write_text(dir / "A.PCX", "hello");
-    test::write_text(dir / "capfil.txt", "1," + home + "/MISSING.PCX,0,0,8,8\r\n");
+    test::write_text(dir / "capfil.txt", "1," + home + "/MISSING.PCX,0,0,8,8\r\n" + "2," + home +
+                                             "/GONE/LOST.PCX,0,0,8,8\r\n");
     const auto r = run("Space \"u\" Down Enter shot:chosen Esc \"g1\" Enter \"u\" shot:recorded "
-                       "Esc Esc \"y\"");
+                       "Esc \"g\" Backspace \"2\" Enter \"u\" shot:gone Esc Esc \"y\"");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(status_shows(test::read_shot(dir / "shots" / "chosen.png"), dir.path(),
                              "Cannot load A.PCX"));
     EXPECT_TRUE(status_shows(test::read_shot(dir / "shots" / "recorded.png"), dir.path(),
                              "Cannot load MISSING.PCX"));
+    // The record's directory is gone as well.
+    EXPECT_TRUE(status_shows(test::read_shot(dir / "shots" / "gone.png"), dir.path(),
+                             "Cannot load LOST.PCX"));
     EXPECT_EQ(test::read_file(dir / "tiles000.art"), first.bytes());
 }
 

@@ -104,8 +104,13 @@ std::string slurp(const fs::path& path) {
 int run_in(const fs::path& directory, const std::vector<std::string>& argv, const fs::path& out,
            const fs::path& err, Output output) {
     int pipe_ends[2] = {-1, -1};
-    if (output == Output::closed_pipe && ::pipe(pipe_ends) != 0) {
-        return -1;
+    if (output == Output::closed_pipe) {
+        if (::pipe(pipe_ends) != 0) {
+            return -1;
+        }
+        // Nobody reads from the start: the program's first write fails.
+        ::close(pipe_ends[0]);
+        pipe_ends[0] = -1;
     }
     pid_t pid = fork();
     if (pid == 0) {
@@ -119,7 +124,6 @@ int run_in(const fs::path& directory, const std::vector<std::string>& argv, cons
         if (output == Output::closed_pipe) {
             // Standard output is a pipe nobody reads any more, as after
             // `tessery | head -1`.
-            ::close(pipe_ends[0]);
             if (::dup2(pipe_ends[1], STDOUT_FILENO) < 0) {
                 _exit(127);
             }
@@ -139,7 +143,6 @@ int run_in(const fs::path& directory, const std::vector<std::string>& argv, cons
         _exit(127);
     }
     if (output == Output::closed_pipe) {
-        ::close(pipe_ends[0]);
         ::close(pipe_ends[1]);
     }
     int status = 0;

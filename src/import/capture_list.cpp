@@ -201,16 +201,17 @@ bool view_and_grab(Editor& ed, const std::optional<Rect>& start, const std::stri
 bool grab_from_record(Editor& ed, const CaptureRecord& record, std::string& message,
                       std::string& notice) {
     const CapturePathParts parts = split_capture_path(record.path);
+    notice                       = "Cannot load " + (parts.name.empty() ? record.path : parts.name);
     ed.fs.go_home();
     if (!parts.directory.empty()) {
         if (!ed.fs.change_directory(parts.directory)) {
+            // The selector opens where it was, the record's directory gone.
             return false;
         }
         ed.import.picture_directory = ed.fs.current();
     }
     std::string name = parts.name;
     if (name.empty() || !load_picture(ed, name)) {
-        notice = "Cannot load " + parts.name;
         ed.fs.go_home();
         set_up_edit_screen(ed);
         // The selector opens in the recorded picture's directory, where the
@@ -218,6 +219,7 @@ bool grab_from_record(Editor& ed, const CaptureRecord& record, std::string& mess
         ed.import.remembered_selection = 0;
         return false;
     }
+    notice.clear();
     const bool grabbed = view_and_grab(ed, record_rectangle(record), record.path, message);
     ed.import.remembered_selection = 0;
     return grabbed;
