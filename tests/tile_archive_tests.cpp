@@ -979,22 +979,47 @@ class AddressSpaceLimit {
     struct rlimit before_ = {};
 };
 
-// Bytes after the pixel area far beyond any memory: a sparse file of 1 TiB,
-// with the address space held below that so that no system's overcommit
-// lets the allocation through. The archive is loaded and shown, said to be
-// damaged, and never written over.
+// Archive 0 (tiles 0 to 3) and archive 1 (tiles 4 to 7), whose pixel area is
+// cut short, as the given bytes; the editor started with a status line, then
+// on tile 4 after tile 5 was loaded and, with `change`, edited and stored.
+struct DamagedSecondArchive {
+    Art art;
+    std::vector<uint8_t> first  = archive_bytes(0, 3, 3, {{0, patterned_tile(3, 2, 5)}});
+    std::vector<uint8_t> second = archive_bytes(4, 7, 7, {{5, patterned_tile(4, 3, 60)}});
+
+    explicit DamagedSecondArchive(bool first_cut_too) {
+        if (first_cut_too) {
+            first.resize(first.size() - 1);
+        }
+        second.resize(second.size() - 2);
+        art.write("tiles000.art", first);
+        art.write("tiles001.art", second);
+        art.start();
+        test::give_status_line(art.ed);
+        set_up_edit_screen(art.ed);
+    }
+    void on_tile_4_after_tile_5(bool change) {
+        Editor& ed      = art.ed;
+        ed.current_tile = 5;
+        ASSERT_EQ(load_archive_of_tile(ed, 5), 0);
+        ASSERT_TRUE(ed.archives.damaged[1]);
+        fill_edit_buffer(ed, 5);
+        if (change) {
+            ed.edit.at(1, 1) = 77;
+            ed.edit.state    = EditState::edited;
+            art.platform.push_text("y");
+            ASSERT_EQ(store_edit_buffer(ed, 5), 0);
+        }
+        ed.current_tile = 4;
+        fill_edit_buffer(ed, 4);
+    }
+};
+
 // Changes stored into a damaged archive go when the editor moves to a tile
 // of another archive, and the status line of the new tile says so.
 TEST(ArchiveDamage, LeavingADamagedArchiveWithChangesSaysTheyWereNotSaved) {
-    Art art;
-    art.write("tiles000.art", archive_bytes(0, 3, 3, {{0, patterned_tile(3, 2, 5)}}));
-    std::vector<uint8_t> cut = archive_bytes(4, 7, 7, {{5, patterned_tile(4, 3, 60)}});
-    cut.resize(cut.size() - 2);
-    art.write("tiles001.art", cut);
-    art.start();
-    Editor& ed = art.ed;
-    test::give_status_line(ed);
-    set_up_edit_screen(ed);
+    DamagedSecondArchive d(false);
+    Editor& ed = d.art.ed;
     struct Case {
         const char* what;
         bool changed;
@@ -1003,23 +1028,12 @@ TEST(ArchiveDamage, LeavingADamagedArchiveWithChangesSaysTheyWereNotSaved) {
     for (const Case& c :
          {Case{"stored", true, "tiles001.art damaged: not saved"}, Case{"untouched", false, ""}}) {
         SCOPED_TRACE(c.what);
-        ed.current_tile = 5;
-        ASSERT_EQ(load_archive_of_tile(ed, 5), 0);
-        ASSERT_TRUE(ed.archives.damaged[1]);
-        fill_edit_buffer(ed, 5);
-        if (c.changed) {
-            ed.edit.at(1, 1) = 77;
-            ed.edit.state    = EditState::edited;
-            art.platform.push_text("y");
-            ASSERT_EQ(store_edit_buffer(ed, 5), 0);
-        }
-        ed.current_tile = 4;
-        fill_edit_buffer(ed, 4);
+        d.on_tile_4_after_tile_5(c.changed);
         previous_tile(ed);
         EXPECT_EQ(ed.current_tile, 3);
         EXPECT_EQ(ed.archives.current, 0);
         EXPECT_EQ(test::status_line_pixels(ed), test::status_showing(c.said));
-        EXPECT_EQ(art.read("tiles001.art"), cut);
+        EXPECT_EQ(d.art.read("tiles001.art"), d.second);
     }
 }
 
@@ -1027,37 +1041,23 @@ TEST(ArchiveDamage, LeavingADamagedArchiveWithChangesSaysTheyWereNotSaved) {
 // read: the dropped changes are said first, for long enough to be read, and
 // the damage of the archive arrived in has the last word.
 TEST(ArchiveDamage, DroppedChangesAreSaidBeforeTheDamageOfTheArchiveArrivedIn) {
-    Art art;
-    std::vector<uint8_t> first = archive_bytes(0, 3, 3, {{0, patterned_tile(3, 2, 5)}});
-    first.resize(first.size() - 1);
-    art.write("tiles000.art", first);
-    std::vector<uint8_t> second = archive_bytes(4, 7, 7, {{5, patterned_tile(4, 3, 60)}});
-    second.resize(second.size() - 2);
-    art.write("tiles001.art", second);
-    art.start();
-    Editor& ed = art.ed;
-    test::give_status_line(ed);
-    set_up_edit_screen(ed);
-    ed.current_tile = 5;
-    ASSERT_EQ(load_archive_of_tile(ed, 5), 0);
-    fill_edit_buffer(ed, 5);
-    ed.edit.at(1, 1) = 77;
-    ed.edit.state    = EditState::edited;
-    art.platform.push_text("y");
-    ASSERT_EQ(store_edit_buffer(ed, 5), 0);
-    ed.current_tile = 4;
-    fill_edit_buffer(ed, 4);
-
-    const int waits_before = art.platform.retrace_waits();
+    DamagedSecondArchive d(true);
+    Editor& ed = d.art.ed;
+    d.on_tile_4_after_tile_5(true);
+    const int waits_before = d.art.platform.retrace_waits();
     previous_tile(ed);
     EXPECT_EQ(ed.current_tile, 3);
     EXPECT_TRUE(ed.archives.damaged[0]);
-    EXPECT_GE(art.platform.retrace_waits() - waits_before, 70);
+    EXPECT_GE(d.art.platform.retrace_waits() - waits_before, 70);
     EXPECT_EQ(test::status_line_pixels(ed), test::status_showing("Damaged file tiles000.art"));
-    EXPECT_EQ(art.read("tiles000.art"), first);
-    EXPECT_EQ(art.read("tiles001.art"), second);
+    EXPECT_EQ(d.art.read("tiles000.art"), d.first);
+    EXPECT_EQ(d.art.read("tiles001.art"), d.second);
 }
 
+// Bytes after the pixel area far beyond any memory: a sparse file of 1 TiB,
+// with the address space held below that so that no system's overcommit
+// lets the allocation through. The archive is loaded and shown, said to be
+// damaged, and never written over.
 TEST(ArchiveDamage, BytesAfterThePixelAreaThatCannotBeHeldInMemory) {
 #ifdef TESSERY_TESTS_ADDRESS_SANITIZER
     GTEST_SKIP() << "AddressSanitizer ends the program when an allocation fails";
