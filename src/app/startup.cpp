@@ -95,14 +95,6 @@ bool report_unread_names(Editor& ed) {
     return true;
 }
 
-// Long enough for one report on the status line to be read before the next
-// replaces it.
-void let_status_be_read(Editor& ed) {
-    for (int frame = 0; frame < 70; ++frame) {
-        ed.platform.wait_retrace();
-    }
-}
-
 // True when the user answered yes.
 bool quit_question(Editor& ed) {
     show_status(ed, "Quit? (Y/N)");

@@ -425,9 +425,7 @@ void report_damaged_archive(Editor& ed) {
         }
         // The archive arrived in is damaged too: that has the last word,
         // once the first has stood long enough to be read.
-        for (int frame = 0; frame < 70; ++frame) {
-            ed.platform.wait_retrace();
-        }
+        let_status_be_read(ed);
     }
     say_current_archive_damaged(ed);
 }

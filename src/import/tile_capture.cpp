@@ -60,6 +60,18 @@ std::vector<uint8_t> encode_capture(Editor& ed) {
                       });
 }
 
+// The edit buffer written as `name`, unless the name is taken (a directory,
+// or a file that appeared since the listing was read), which is never
+// written over.
+enum class CaptureWrite { written, taken, failed };
+CaptureWrite write_capture(Editor& ed, const std::string& name, const DirectoryListing& listing) {
+    if (ed.fs.resolve(name, listing)) {
+        return CaptureWrite::taken;
+    }
+    const std::vector<uint8_t> bytes = encode_capture(ed);
+    return ed.fs.replace_file(name, bytes, listing) ? CaptureWrite::written : CaptureWrite::failed;
+}
+
 } // namespace
 
 std::string capture_file_name(int number) {
@@ -97,17 +109,17 @@ std::optional<std::string> tile_capture(Editor& ed) {
     // A directory of that name, or a file that appeared since the search:
     // never write over it.
     const std::string name = capture_file_name(number);
-    if (ed.fs.resolve(name, listing)) {
-        show_status(ed, name + " already exists");
-        return std::nullopt;
+    switch (write_capture(ed, name, listing)) {
+        case CaptureWrite::written:
+            return name;
+        case CaptureWrite::taken:
+            show_status(ed, name + " already exists");
+            return std::nullopt;
+        case CaptureWrite::failed:
+            break;
     }
-
-    const std::vector<uint8_t> bytes = encode_capture(ed);
-    if (!ed.fs.replace_file(name, bytes, listing)) {
-        show_status(ed, "Cannot write " + name);
-        return std::nullopt;
-    }
-    return name;
+    show_status(ed, "Cannot write " + name);
+    return std::nullopt;
 }
 
 std::optional<std::string> keep_tile_capture(Editor& ed, std::string& refusal) {
@@ -138,15 +150,16 @@ std::optional<std::string> keep_tile_capture(Editor& ed, std::string& refusal) {
         }
         // A file that appeared since the reading is never written over.
         const std::string name = capture_file_name(number);
-        if (ed.fs.resolve(name, listing)) {
-            continue;
+        switch (write_capture(ed, name, listing)) {
+            case CaptureWrite::written:
+                return name;
+            case CaptureWrite::taken:
+                continue;
+            case CaptureWrite::failed:
+                break;
         }
-        const std::vector<uint8_t> bytes = encode_capture(ed);
-        if (!ed.fs.replace_file(name, bytes, listing)) {
-            refusal = name + " could not be written";
-            return std::nullopt;
-        }
-        return name;
+        refusal = name + " could not be written";
+        return std::nullopt;
     }
     refusal = "every captNNNN.pcx name is taken";
     return std::nullopt;

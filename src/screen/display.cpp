@@ -172,6 +172,12 @@ uint8_t get_pixel(Editor& ed, int x, int y) {
     return ed.vga.read_byte(static_cast<uint32_t>(p >> 2));
 }
 
+void let_status_be_read(Editor& ed) {
+    for (int frame = 0; frame < 70; ++frame) {
+        ed.platform.wait_retrace();
+    }
+}
+
 void clear_view_band(Editor& ed, uint8_t colour) {
     fill_row_bytes(ed, k_edit_row_bytes, k_view_band_first_row, k_view_band_rows, k_edit_row_bytes,
                    colour);

@@ -99,6 +99,10 @@ void draw_text(Editor& ed, int x, int y, uint8_t foreground, int16_t background,
 // edit view) in the status colours.
 void show_status(Editor& ed, std::string_view text);
 
+// Waits long enough (70 retraces, a second) for a status line to be read
+// before the next one replaces it.
+void let_status_be_read(Editor& ed);
+
 void xor_frame(Editor& ed, int x1, int y1, int x2, int y2, uint8_t colour);
 
 void band_fill(Editor& ed, int x1, int y1, int x2, int y2, uint8_t colour, uint8_t even_mask,
