@@ -325,6 +325,59 @@ TEST_F(MovesFixture, DeleteMovesTheRestOfTheArchiveDown) {
     EXPECT_EQ(table[0], k_no_new_number);
 }
 
+// The undo histories of the edit view are kept by tile number: each goes
+// with its tile, and the history of a tile a move drops goes with it. Each
+// tile of archive 0 and the first of archive 1 get a history of one step,
+// marked with the tile's number.
+TEST_F(MovesFixture, EachUndoHistoryGoesWithItsTile) {
+    UndoHistories& undo = ed().undo;
+    for (const int t : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}) {
+        TileHistory& history = undo.tiles[t];
+        history.digest       = 1000 + static_cast<uint64_t>(t);
+        history.steps.emplace_back();
+        history.steps.back().tile.pixels.resize(static_cast<size_t>(t) + 1);
+        history.done = 1;
+        undo.bytes += history.steps.back().bytes();
+    }
+    // whose[t]: the tile whose history tile t should have now, -1 for none.
+    std::vector<int> whose(17);
+    for (int t = 0; t < 17; ++t) {
+        whose[static_cast<size_t>(t)] = t;
+    }
+    ASSERT_EQ(swap_tiles(ed(), 9, 2), MoveOutcome::moved);
+    std::swap(whose[2], whose[9]);
+    ASSERT_EQ(swap_ranges(ed(), 1, 0, 5), MoveOutcome::moved);
+    std::swap(whose[0], whose[5]);
+    std::swap(whose[1], whose[6]);
+    ASSERT_EQ(insert_tile(ed(), 4), MoveOutcome::moved);
+    whose.insert(whose.begin() + 4, -1);
+    whose.erase(whose.begin() + 16);
+    ASSERT_EQ(delete_tile(ed(), 1), MoveOutcome::moved);
+    whose.erase(whose.begin() + 1);
+    whose.insert(whose.begin() + 15, -1);
+    // A move that cannot be saved is undone, and the histories stay.
+    const std::vector<int> before_failed = whose;
+    block_saves();
+    ASSERT_EQ(swap_tiles(ed(), 3, 12), MoveOutcome::undone);
+    ASSERT_EQ(insert_tile(ed(), 0), MoveOutcome::undone);
+    ASSERT_EQ(whose, before_failed);
+
+    size_t bytes = 0;
+    for (int t = 0; t < 17; ++t) {
+        SCOPED_TRACE(t);
+        const auto found = undo.tiles.find(t);
+        if (whose[static_cast<size_t>(t)] < 0) {
+            EXPECT_EQ(found, undo.tiles.end());
+            continue;
+        }
+        ASSERT_NE(found, undo.tiles.end());
+        EXPECT_EQ(found->second.digest, 1000 + static_cast<uint64_t>(whose[static_cast<size_t>(t)]));
+        bytes += found->second.steps.front().bytes();
+    }
+    EXPECT_EQ(undo.tiles.size(), 15u);
+    EXPECT_EQ(undo.bytes, bytes);
+}
+
 TEST_F(MovesFixture, ToggledPayMarksAreDeletedTogether) {
     EXPECT_EQ(toggle_pay_mark(ed(), 20), MoveOutcome::moved);
     EXPECT_EQ(ed().archives.current, 1);

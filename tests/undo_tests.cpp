@@ -459,6 +459,25 @@ TEST(Undo, AnUndoneAttributeWordIsTheArchivesChange) {
     EXPECT_TRUE(f.ed.archive_changed);
 }
 
+// Storing an emptied tile clears its animation; the emptying is still undone
+// after paging away and back, and brings the word back with the pixels.
+TEST(Undo, AnEmptiedAnimatedTileIsUndoneAfterPagingAwayAndBack) {
+    AnimatedFixture f;
+    const TileState animated = state_of(f);
+    f.keys({0, key::k_delete});
+    f.keys({0, key::k_pgdn, 'y', 0, key::k_pgup});
+    ASSERT_EQ(f.ed.current_tile, 0);
+    ASSERT_EQ(f.ed.tiles.attribute[0], 0u);
+    f.keys({k_undo});
+    EXPECT_TRUE(f.status_is("Undo: Clear"));
+    EXPECT_TRUE(state_of(f) == animated);
+    f.keys({k_redo});
+    EXPECT_EQ(f.ed.edit.width, 0);
+    // Stored again and back: still the same history.
+    f.keys({0, key::k_pgdn, 'y', 0, key::k_pgup, k_undo});
+    EXPECT_TRUE(state_of(f) == animated);
+}
+
 // The preview stores the tile first; changes its question drops are no step
 // to bring back.
 TEST(Undo, ChangesThePreviewsStoreDroppedDoNotComeBack) {

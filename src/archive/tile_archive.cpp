@@ -743,6 +743,7 @@ int resize_tile_room(Editor& ed, int tile, int old_width, int old_height, int ne
         size_t from = offset + static_cast<size_t>(-delta);
         std::memmove(pool + offset, pool + from, ed.pool.used - from);
         if (new_width == 0 && new_height == 0) {
+            follow_cleared_attribute(ed.undo, tile, ed.tiles.attribute[tile]);
             ed.tiles.attribute[tile] = 0;
         }
     } else if (delta > 0) {

@@ -176,6 +176,7 @@ MoveOutcome swap_tiles(Editor& ed, int p, int q) {
         restore_flags(ed, before, false);
         return MoveOutcome::undone;
     }
+    swap_histories(ed.undo, lo, hi);
     return MoveOutcome::moved;
 }
 
@@ -214,6 +215,11 @@ MoveOutcome swap_ranges(Editor& ed, int first_mark, int second_mark, int d) {
         restore_flags(ed, before, false);
         return MoveOutcome::undone;
     }
+    for (int k = 0; k <= n; ++k) {
+        if (lo + k != d + k) {
+            swap_histories(ed.undo, std::min(lo, d) + k, std::max(lo, d) + k);
+        }
+    }
     return MoveOutcome::moved;
 }
 
@@ -246,6 +252,7 @@ MoveOutcome insert_tile(Editor& ed, int d) {
         restore_flags(ed, before, true);
         return MoveOutcome::undone;
     }
+    shift_histories(ed.undo, d, last - 1, 1);
     return MoveOutcome::moved;
 }
 
@@ -280,6 +287,7 @@ MoveOutcome delete_tile(Editor& ed, int d) {
         restore_flags(ed, before, true);
         return MoveOutcome::undone;
     }
+    shift_histories(ed.undo, d + 1, last, -1);
     return MoveOutcome::moved;
 }
 

@@ -28,38 +28,8 @@ size_t grid_offset(int x, int y) {
     return static_cast<size_t>(x) + static_cast<size_t>(k_edit_columns) * static_cast<size_t>(y);
 }
 
-uint64_t digest_of(const uint8_t* grid, int width, int height, uint32_t attribute) {
-    constexpr uint64_t k_multiplier = 0x9E3779B97F4A7C15u;
-    uint64_t h                      = 0x243F6A8885A308D3u;
-    auto mix                        = [&](uint64_t v) {
-        h ^= v;
-        h *= k_multiplier;
-        h ^= h >> 29;
-    };
-    mix(static_cast<uint64_t>(static_cast<uint32_t>(width)) << 32 | static_cast<uint32_t>(height));
-    mix(attribute);
-    if (width <= 0 || height <= 0) {
-        return h;
-    }
-    width  = std::min(width, k_edit_columns);
-    height = std::min(height, k_edit_rows);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = grid + grid_offset(0, y);
-        int x              = 0;
-        for (; x + 8 <= width; x += 8) {
-            uint64_t word;
-            std::memcpy(&word, row + x, sizeof word);
-            mix(word);
-        }
-        uint64_t tail = 0;
-        std::memcpy(&tail, row + x, static_cast<size_t>(width - x));
-        mix(tail);
-    }
-    return h;
-}
-
 uint64_t memory_digest(const uint8_t* memory) {
-    return digest_of(memory, k_edit_columns, k_edit_rows, 0);
+    return grid_digest(memory, k_edit_columns, k_edit_rows, 0);
 }
 
 // The smallest rectangle holding every byte in which the two grids differ;
@@ -214,7 +184,7 @@ void take_side(Editor& ed, UndoStep& step, const UndoFrame& frame, UndoRegionSiz
 } // namespace
 
 uint64_t tile_digest(const EditBuffer& eb, uint32_t attribute) {
-    return digest_of(eb.pixels.data(), eb.width, eb.height, attribute);
+    return grid_digest(eb.pixels.data(), eb.width, eb.height, attribute);
 }
 
 void forget_undo_histories(Editor& ed) {
@@ -295,7 +265,7 @@ void end_undo_step(Editor& ed) {
     const auto found = undo.tiles.find(ed.current_tile);
     if (found != undo.tiles.end() &&
         found->second.digest !=
-            digest_of(undo.snapshot.data(), before.width, before.height, before.attribute)) {
+            grid_digest(undo.snapshot.data(), before.width, before.height, before.attribute)) {
         drop_steps(undo, found->second, 0);
     }
 

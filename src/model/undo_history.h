@@ -108,4 +108,22 @@ struct UndoHistories {
     bool stroke = false;
 };
 
+// A digest of a tile as a grid of 1024 by 512 bytes (the edit buffer, or
+// tile memory) holds it: its size, its attribute word and the pixels inside
+// the size. An empty tile's depends on its attribute word alone.
+uint64_t grid_digest(const uint8_t* grid, int width, int height, uint32_t attribute);
+
+// Storing an emptied tile clears its attribute word, since an animation goes
+// with the pixels: a history that left the tile empty with `attribute` still
+// fits it, and undoing the emptying brings the word back.
+void follow_cleared_attribute(UndoHistories& undo, int tile, uint32_t attribute);
+
+// The browser's moves give tiles other numbers; each history goes with its
+// tile. `swap_histories` exchanges the histories of tiles a and b.
+// `shift_histories` moves those of tiles first to last one number on (by = 1)
+// or back (by = -1); the history of the tile that moves onto from outside
+// the range (last + 1, or first - 1) is dropped, with the tile it was of.
+void swap_histories(UndoHistories& undo, int a, int b);
+void shift_histories(UndoHistories& undo, int first, int last, int by);
+
 } // namespace tessery
