@@ -116,16 +116,16 @@ report_after() {
 
 expect_codes "typed characters" "97 90 53 32 92 124 126 44 61" xdotool type --delay 30 'aZ5 \|~,='
 expect_codes "Enter, Esc, Backspace, Tab" "13 27 8 9" keys Return Escape BackSpace Tab
-expect_codes "arrows, PgUp, PgDn, Insert, Delete, F12" \
-    "0 75 0 77 0 72 0 80 0 73 0 81 0 82 0 83 0 134" \
-    keys Left Right Up Down Prior Next Insert Delete F12
+expect_codes "arrows, PgUp, PgDn, Insert, Delete, F1, F12" \
+    "0 75 0 77 0 72 0 80 0 73 0 81 0 82 0 83 0 59 0 134" \
+    keys Left Right Up Down Prior Next Insert Delete F1 F12
 expect_codes "the keypad without Num Lock" "0 72 0 80 0 83 13" keys KP_Up KP_Down KP_Delete KP_Enter
 expect_codes "Alt-keys, then a plain key" "0 121 0 22 0 19 0 32 0 16 0 44 97" \
     keys alt+2 alt+u alt+r alt+d alt+q alt+z a
 # Keycode 108 is the right Alt key (AltGr where the layout has one).
 right_alt() { xdotool keydown 108 && keys u && xdotool keyup 108; }
 expect_codes "right Alt as Alt" "0 22" right_alt
-expect_codes "keys that give nothing, then k" "107" keys ctrl+v ctrl+1 F1 F10 Home End Pause k
+expect_codes "keys that give nothing, then k" "107" keys ctrl+v ctrl+1 F10 Home End Pause k
 expect_codes "Ctrl+Z, Ctrl+Y, Ctrl+Shift+Z" "26 25 26" keys ctrl+z ctrl+y ctrl+shift+z
 # The layout decides the characters, the physical key the Alt-keys. With a
 # German layout the key right of T (keycode 29) types z and the key right

@@ -43,7 +43,7 @@ constexpr KeyCode k_extended_keys[] = {
     {SDL_SCANCODE_RIGHT, key::k_right},   {SDL_SCANCODE_DOWN, key::k_down},
     {SDL_SCANCODE_PAGEUP, key::k_pgup},   {SDL_SCANCODE_PAGEDOWN, key::k_pgdn},
     {SDL_SCANCODE_INSERT, key::k_insert}, {SDL_SCANCODE_DELETE, key::k_delete},
-    {SDL_SCANCODE_F12, key::k_f12},
+    {SDL_SCANCODE_F1, key::k_f1},         {SDL_SCANCODE_F12, key::k_f12},
 };
 
 // The keypad's movement keys, as they are with Num Lock off.
