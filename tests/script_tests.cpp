@@ -987,6 +987,10 @@ TEST(CommandLine, FailuresAndWrongUsesSayWhyAndEndWithOneOrTwo) {
          2,
          "tessery: the base name art/tiles holds '/': it names archives of the art directory; to "
          "edit the art of another directory, use tessery -C DIR"},
+        {{"..\\ti"},
+         2,
+         "tessery: the base name ..\\ti holds '\\': it names archives of the art directory; to "
+         "edit the art of another directory, use tessery -C DIR"},
         {{"--script", "keys.txt", "art"},
          2,
          "tessery: art is a directory, not a base name; to edit the art in it, use tessery -C art"},

@@ -60,6 +60,20 @@ TEST(BaseName, ArgumentRules) {
     EXPECT_EQ(archive_base_name("sprites"), "sprit000.art");
     EXPECT_EQ(archive_base_name("Walls"), "Walls000.art");
     EXPECT_EQ(archive_base_name(""), "_____000.art");
+    // A character of several bytes is not cut at the fifth byte; bytes that
+    // are not UTF-8 are taken as they stand.
+    const std::string e_acute = "\xC3\xA9", euro = "\xE2\x82\xAC", smile = "\xF0\x9F\x99\x82";
+    const std::pair<std::string, std::string> cases[] = {
+        {e_acute + e_acute + e_acute, e_acute + e_acute + "_000.art"},
+        {"ab" + euro, "ab" + euro + "000.art"},
+        {"abc" + euro + "d", "abc__000.art"},
+        {"abcd" + smile, "abcd_000.art"},
+        {"\xE9t\xE9s\xE9t\xE9", "\xE9t\xE9s\xE9" + std::string("000.art")},
+        {"abcd\xA9\xA9", "abcd\xA9" + std::string("000.art")},
+    };
+    for (const auto& [argument, file] : cases) {
+        EXPECT_EQ(archive_base_name(argument), file);
+    }
 }
 
 TEST(BaseName, DigitsNameTheArchive) {

@@ -54,7 +54,7 @@ constexpr HelpLine k_right[] = {
     {"4  5  6",          "flip x, flip y, swap x/y"},
     {"/  *",             "half, double size"},
     {"", "Tile", true},
-    {"R",                "rotate (arrows, Esc ends)"},
+    {"R",                "wrap a pixel round (arrow)"},
     {"M  P",             "keep in memory, bring back"},
     {"Delete",           "empty the tile"},
     {"Alt+2  s  o",      "32x32, set size, trim"},

@@ -199,12 +199,13 @@ int main(int argc, char** argv) {
     }
 
     // The base name names archives in the art directory; a path there is
-    // the user asking for another directory.
+    // the user asking for another directory. The editor's file names take a
+    // backslash for a separator as DOS does, so it is one here too.
     if (line.base_name) {
         const std::string& name = *line.base_name;
-        if (name.find('/') != std::string::npos) {
-            return wrong_use("the base name " + name +
-                             " holds '/': it names archives of the art directory; to edit "
+        if (const size_t separator = name.find_first_of("/\\"); separator != std::string::npos) {
+            return wrong_use("the base name " + name + " holds '" + name[separator] +
+                             "': it names archives of the art directory; to edit "
                              "the art of another directory, use tessery -C DIR");
         }
         if (std::filesystem::is_directory(name, ec)) {

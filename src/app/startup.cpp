@@ -105,13 +105,46 @@ bool quit_question(Editor& ed) {
     return false;
 }
 
+// Whether the bytes are UTF-8 throughout: every byte from 0x80 on in a
+// sequence of a lead byte and as many continuation bytes as it says.
+bool is_utf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto lead     = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80                   ? 1
+                              : lead >= 0xC2 && lead < 0xE0 ? 2
+                              : lead >= 0xE0 && lead < 0xF0 ? 3
+                              : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                            : 0;
+        if (length == 0 || text.size() - i < length) {
+            return false;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string archive_base_name(std::optional<std::string_view> argument) {
     if (!argument) {
         return "tiles000.art";
     }
-    std::string name(argument->substr(0, 5));
+    // The name is five bytes, the digits after it in their places. A
+    // character of several bytes that would be cut there is left out whole,
+    // so that the file name is still the text the user typed, padded.
+    size_t kept = std::min<size_t>(argument->size(), 5);
+    if (kept < argument->size() && is_utf8(*argument)) {
+        while (kept > 0 && (static_cast<unsigned char>((*argument)[kept]) & 0xC0) == 0x80) {
+            --kept;
+        }
+    }
+    std::string name(argument->substr(0, kept));
     name.resize(5, '_');
     return name + "000.art";
 }
