@@ -969,6 +969,7 @@ TEST(CommandLine, DashCStartsInTheDirectoryAsIfStartedThere) {
 TEST(CommandLine, FailuresAndWrongUsesSayWhyAndEndWithOneOrTwo) {
     test::TempDir dir;
     test::write_text(dir / "keys.txt", "Enter Esc \"y\"");
+    test::write_text(dir / "shot.txt", "Enter shot:edit Esc \"y\"");
     test::write_text(dir / "plain", "x");
     std::filesystem::create_directory(dir / "art");
     struct Case {
@@ -1001,10 +1002,10 @@ TEST(CommandLine, FailuresAndWrongUsesSayWhyAndEndWithOneOrTwo) {
          2,
          "tessery: cannot read the script missing.txt: No such file or directory"},
         {{"--script", "art"}, 2, "tessery: cannot read the script art: Is a directory"},
-        {{"--script", "keys.txt", "--shots", "missing"},
+        {{"--script", "shot.txt", "--shots", "missing"},
          1,
          "tessery: cannot write shots into missing: No such file or directory"},
-        {{"--script", "keys.txt", "--shots", "plain"},
+        {{"--script", "shot.txt", "--shots", "plain"},
          1,
          "tessery: cannot write shots into plain: Not a directory"},
     };
@@ -1014,9 +1015,13 @@ TEST(CommandLine, FailuresAndWrongUsesSayWhyAndEndWithOneOrTwo) {
         EXPECT_EQ(r.err.substr(0, r.err.find('\n')), c.said);
         EXPECT_EQ(r.out, "") << c.said; // not even the notice
         EXPECT_EQ(test::list_files(dir.path()),
-                  (std::vector<std::string>{"art", "keys.txt", "plain"}));
+                  (std::vector<std::string>{"art", "keys.txt", "plain", "shot.txt"}));
         EXPECT_TRUE(std::filesystem::is_empty(dir / "art"));
     }
+    // Without a shot to write, the shots directory is never used.
+    const test::RunResult unused = run_tessery(dir, {"--script", "keys.txt", "--shots", "missing"});
+    EXPECT_EQ(unused.status, 0);
+    EXPECT_EQ(unused.err.find("shots"), std::string::npos) << unused.err;
 }
 
 TEST(CommandLine, WithoutADisplayTheWindowIsRefusedInOneLine) {

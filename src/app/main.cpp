@@ -116,7 +116,11 @@ int run(const CommandLine& line, const std::string& home) {
         const std::string shots = line.shots_directory.value_or(home);
         try {
             tessery::ScriptPlatform platform(*text, shots);
-            if (const std::string problem = shots_directory_problem(shots); !problem.empty()) {
+            // A script without shots runs wherever it is given, a directory
+            // that cannot be written included.
+            if (const std::string problem =
+                    platform.takes_shots() ? shots_directory_problem(shots) : std::string();
+                !problem.empty()) {
                 say("cannot write shots into " + shots + ": " + problem);
                 return 1;
             }

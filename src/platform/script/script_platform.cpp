@@ -60,6 +60,11 @@ size_t ScriptPlatform::items_left() const {
     return items_.size() - next_;
 }
 
+bool ScriptPlatform::takes_shots() const {
+    return std::any_of(items_.begin(), items_.end(),
+                       [](const Item& item) { return item.kind == Item::Kind::shot; });
+}
+
 void ScriptPlatform::attach_display(const Vga& vga) {
     vga_ = &vga;
 }

@@ -59,6 +59,8 @@ class ScriptPlatform : public Platform {
     // Whether a shot could not be written; the program then ends with
     // status 1 however the editor ends.
     bool shot_failed() const { return shot_failed_; }
+    // Whether the script has any shot to write.
+    bool takes_shots() const;
     const std::optional<KeptTitleFacts>& title_facts() const { return title_facts_; }
 
     // For tests: the largest block allocate gives (default: any size), whether
