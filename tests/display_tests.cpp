@@ -255,6 +255,22 @@ TEST_F(DisplayTest, StatusOf28CharactersEndsAtColumn223) {
     EXPECT_EQ(pixel(223, 15), 0x21) << "the rest of the line is cleared";
 }
 
+// A file name the user chose is cut short so that the text fits the
+// status line and never runs on over the palette strip.
+TEST(StatusWithName, AWholeTextFitsTheStatusLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"VALLEY.BMP", "Cannot load VALLEY.BMP"},
+        {"sixteen_chars.gi", "Cannot load sixteen_chars.gi"},
+        {"seventeen_chars.g", "Cannot load seventeen_cha..."},
+        {"a_rather_long_picture_name.pcx", "Cannot load a_rather_long..."},
+        {"", "Cannot load "},
+    };
+    for (const auto& [name, status] : cases) {
+        EXPECT_EQ(status_with_name("Cannot load ", name), status);
+        EXPECT_LE(status.size(), k_status_chars);
+    }
+}
+
 TEST_F(DisplayTest, XorFrameTwiceRestoresAndOutlinesOnce) {
     scribble();
     const auto before = planes();

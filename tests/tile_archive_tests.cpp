@@ -1040,7 +1040,7 @@ TEST(ArchiveDamage, LeavingADamagedArchiveWithChangesSaysTheyWereNotSaved) {
         const char* said; // on the status line of tile 3
     };
     for (const Case& c :
-         {Case{"stored", true, "tiles001.art damaged: not saved"}, Case{"untouched", false, ""}}) {
+         {Case{"stored", true, "Not saved: tiles001.art"}, Case{"untouched", false, ""}}) {
         SCOPED_TRACE(c.what);
         d.on_tile_4_after_tile_5(c.changed);
         previous_tile(ed);

@@ -124,7 +124,7 @@ TEST(Undo, EveryCommandUndoesAndRedoesByteForByte) {
         {"Halve", {'/'}},
         {"Double", {'*'}},
         {"Fill", {'f'}},
-        {"Restore from tile memory", {'p'}},
+        {"Tile from memory", {'p'}},
         {"Clear", {0, key::k_delete}},
         {"Size 32 by 32", {0, key::k_alt_2}},
         {"Size", {'s', 8, 8, '2', '0', '\r', 8, '3', '\r'}},

@@ -106,7 +106,7 @@ constexpr UndoableCommand k_undoable[] = {
     {shade_lighter,            "Shade lighter"},
     {ramp_before,              "Ramp back"},
     {ramp_after,               "Ramp on"},
-    {restore_from_tile_memory, "Restore from tile memory"},
+    {restore_from_tile_memory, "Tile from memory"},
     {speckle_command,          "Speckle"},
     {smooth_ramp,              "Smooth", true},
     {random_smooth_ramp,       "Random smooth", true},

@@ -499,8 +499,7 @@ int load_archive(Editor& ed, int tile, ArchivePassage* passage) {
     if (at.current >= 0 && ed.archive_changed) {
         // Its save said so, but the view drawn for the next tile clears the
         // status line: said again once it is drawn.
-        const std::string left = archive_file_name(ed, at.current);
-        at.dropped = at.unread[at.current] ? "Not saved: " + left : left + " damaged: not saved";
+        at.dropped = "Not saved: " + archive_file_name(ed, at.current);
     }
     // The flag speaks of the archive in the pool; the one loaded now has no
     // changes yet.
@@ -678,8 +677,11 @@ int save_current_archive(Editor& ed) {
     if (at.damaged[a]) {
         // Never write over a file that did not read back whole: what the
         // file holds may be more than what could be shown.
+        // Why was said when the archive was read ("Damaged file NAME"); the
+        // status line holds 28 characters, and a longer text would run on
+        // over the palette strip.
         ed.archive_changed = true;
-        show_status(ed, at.unread[a] ? "Not saved: " + name : name + " damaged: not saved");
+        show_status(ed, "Not saved: " + name);
         return -1;
     }
 

@@ -138,7 +138,7 @@ std::string re_grab_message(const ReGrabReport& report) {
         return report.refusal;
     }
     if (report.not_loaded == 1) {
-        return "Cannot load " + report.first_not_loaded;
+        return status_with_name("Cannot load ", report.first_not_loaded);
     }
     if (report.not_loaded > 1) {
         return "Cannot load " + std::to_string(report.not_loaded) + " pictures";
@@ -201,7 +201,7 @@ bool view_and_grab(Editor& ed, const std::optional<Rect>& start, const std::stri
 bool grab_from_record(Editor& ed, const CaptureRecord& record, std::string& message,
                       std::string& notice) {
     const CapturePathParts parts = split_capture_path(record.path);
-    notice                       = "Cannot load " + (parts.name.empty() ? record.path : parts.name);
+    notice = status_with_name("Cannot load ", parts.name.empty() ? record.path : parts.name);
     ed.fs.go_home();
     if (!parts.directory.empty()) {
         if (!ed.fs.change_directory(parts.directory)) {
@@ -251,7 +251,8 @@ KeyUse grab_command(Editor& ed) {
         const std::string path = join_path(ed.import.picture_directory, name);
         if (!load_picture(ed, name)) {
             // Not a picture the readers take: the list again, saying so.
-            notice = "Cannot load " + ed.import.file_list[static_cast<size_t>(chosen)].name;
+            notice = status_with_name("Cannot load ",
+                                      ed.import.file_list[static_cast<size_t>(chosen)].name);
             set_up_edit_screen(ed);
             continue;
         }

@@ -265,6 +265,19 @@ void show_status(Editor& ed, std::string_view text) {
               text);
 }
 
+std::string status_with_name(std::string_view text, std::string_view name) {
+    constexpr std::string_view k_cut = "...";
+    std::string status(text);
+    if (text.size() + name.size() <= k_status_chars ||
+        text.size() + k_cut.size() >= k_status_chars) {
+        status += name;
+    } else {
+        status += name.substr(0, k_status_chars - text.size() - k_cut.size());
+        status += k_cut;
+    }
+    return status;
+}
+
 // The sides leave out the corner rows, so that every pixel of the outline is
 // XORed exactly once and a second frame undoes the first.
 void xor_frame(Editor& ed, int x1, int y1, int x2, int y2, uint8_t colour) {

@@ -13,7 +13,9 @@
 
 #include "screen/editor.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace tessery {
@@ -98,6 +100,15 @@ void draw_text(Editor& ed, int x, int y, uint8_t foreground, int16_t background,
 // Clears the status line and writes the text at its left end (0, 8 in the
 // edit view) in the status colours.
 void show_status(Editor& ed, std::string_view text);
+
+// The characters the edit view's status line holds; a longer text runs on
+// over the palette strip, which stays damaged until the edit screen is set
+// up again.
+constexpr size_t k_status_chars = 28;
+
+// `text` followed by a file name the user chose, the name cut short with
+// "..." where the whole would not fit the status line.
+std::string status_with_name(std::string_view text, std::string_view name);
 
 // Waits long enough (70 retraces, a second) for a status line to be read
 // before the next one replaces it.
