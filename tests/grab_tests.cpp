@@ -330,6 +330,24 @@ TEST_F(ReGrab, AnArchiveThatCannotBeLeftKeepsItsWorkAndSkipsTheOthersTiles) {
     EXPECT_EQ(test::read_file(dir / "tiles000.art")[16 + 2], 2) << "tile 1 is 2 wide";
 }
 
+// Archive 0 from tile 1 on: tile 0 is in no archive, and the re-grab says
+// so rather than a stale refusal or none.
+TEST_F(ReGrab, ATileInNoArchiveIsSaidToBe) {
+    const auto archive = test::archive_bytes(1, 3, 4, {{1, {1, 1, 0, {5}}}});
+    test::write_file(dir / "tiles000.art", archive);
+    Editor& ed = *editor;
+    tessery::clear_tile_tables(ed);
+    tessery::scan_archives(ed);
+    tessery::load_archive_of_tile(ed, 1);
+    ed.archives.refusal = "Too many archives!";
+    test::write_text(dir / "capfil.txt", "0," + home + "/pics/A.PCX,0,0,2,2\r\n");
+    const tessery::ReGrabReport report = tessery::re_grab_tiles(ed, 0, 6143);
+    EXPECT_EQ(report.grabbed, 0);
+    EXPECT_EQ(report.not_stored, 1);
+    EXPECT_EQ(tessery::re_grab_message(report), "Tile 0 is in no archive");
+    EXPECT_EQ(test::read_file(dir / "tiles000.art"), archive);
+}
+
 TEST_F(ReGrab, ArchivesAreReadFromHomeWhateverThePicturesDirectory) {
     // Archive 0 has no changes to save when the re-grab moves to archive 1
     // from the pictures' directory: archive 1 is still read from home, its

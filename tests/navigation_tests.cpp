@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "archive_builder.h"
+#include "browser/tile_moves.h"
 #include "editor_fixture.h"
 #include "platform/headless_platform.h"
 #include "platform/keys.h"
@@ -134,6 +135,41 @@ TEST(Paging, StaysWhenTheArchiveCannotBeWritten) {
     const auto saved = test::read_file(f.dir / "tiles000.art");
     ASSERT_EQ(saved.size(), 16u + 16u + 32u * 32u);
     EXPECT_EQ(saved[16 + 2], 32); // tile 1's width
+}
+
+// Archive 0 may start past tile 0, and the tiles below it are in no
+// archive: they are shown empty and cannot be stored or moved, and the
+// editor says so when it comes to them and when it refuses.
+TEST(Paging, TilesBelowTheFirstArchiveAreInNoArchive) {
+    test::EditorFixture f;
+    const auto archive = test::archive_bytes(3, 4, 1, {{3, {1, 1, 0, {5}}}});
+    test::write_file(f.dir / "tiles000.art", archive);
+    Editor& ed = f.ed;
+    f.platform.push_key(' ');
+    start_up(ed, std::nullopt);
+    EXPECT_EQ(ed.current_tile, 0);
+    EXPECT_TRUE(f.status_is("Tile 0 is in no archive"));
+
+    f.keys({0, key::k_alt_2, 0, key::k_pgdn, 'y'});
+    EXPECT_TRUE(f.status_is("Tile 0 is in no archive"));
+    EXPECT_EQ(ed.current_tile, 0);
+    EXPECT_EQ(ed.edit.width, 32) << "the work stays in the edit buffer";
+
+    // The go-to prompt moves all the same, and the tile arrived at says so.
+    f.keys({'g', '2', '\r', 'y'});
+    EXPECT_EQ(ed.current_tile, 2);
+    EXPECT_EQ(ed.edit.width, 0);
+    EXPECT_TRUE(f.status_is("Tile 2 is in no archive"));
+    f.keys({0, key::k_pgdn});
+    EXPECT_EQ(ed.current_tile, 3);
+    EXPECT_EQ(ed.edit.width, 1);
+    EXPECT_TRUE(f.status_is(""));
+
+    EXPECT_EQ(insert_tile(ed, 1), MoveOutcome::archive_kept);
+    EXPECT_EQ(ed.archives.refusal, "Tile 1 is in no archive");
+    EXPECT_EQ(swap_tiles(ed, 0, 3), MoveOutcome::archive_kept);
+    EXPECT_EQ(ed.archives.refusal, "Tile 0 is in no archive");
+    EXPECT_EQ(test::read_file(f.dir / "tiles000.art"), archive);
 }
 
 } // namespace

@@ -24,7 +24,11 @@ void move_to_tile(Editor& ed, int tile) {
     }
     fill_edit_buffer(ed, tile);
     redraw_view(ed);
-    report_damaged_archive(ed);
+    if (tile_in_current_archive(ed, tile)) {
+        report_damaged_archive(ed);
+    } else {
+        show_status(ed, no_archive_holds(tile));
+    }
     show_cursor(ed);
 }
 

@@ -207,7 +207,16 @@ void start_up(Editor& ed, std::optional<std::string_view> base_name_argument) {
     if (said && a >= 0 && ed.archives.damaged[a]) {
         let_status_be_read(ed);
     }
+    const bool damage_said = said || (a >= 0 && ed.archives.damaged[a]);
     report_damaged_archive(ed);
+    // Archive 0 may start further on: tile 0 is then in none, and nothing
+    // painted on it can be stored.
+    if (!tile_in_current_archive(ed, 0)) {
+        if (damage_said) {
+            let_status_be_read(ed);
+        }
+        show_status(ed, no_archive_holds(0));
+    }
 }
 
 namespace {

@@ -430,6 +430,10 @@ void report_damaged_archive(Editor& ed) {
     say_current_archive_damaged(ed);
 }
 
+std::string no_archive_holds(int tile) {
+    return "Tile " + std::to_string(tile) + " is in no archive";
+}
+
 bool tile_in_current_archive(const Editor& ed, int tile) {
     int a = ed.archives.current;
     return a >= 0 && tile >= ed.archives.first[a] && tile <= ed.archives.last[a] && tile >= 0 &&
@@ -797,7 +801,7 @@ int store_edit_buffer(Editor& ed, int tile) {
     }
     if (!tile_in_current_archive(ed, tile)) {
         eb.state = before;
-        show_status(ed, "OUT OF MEMORY! (cancelled)");
+        show_status(ed, no_archive_holds(tile));
         return -1;
     }
     ed.archive_changed = true;

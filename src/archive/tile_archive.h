@@ -156,4 +156,9 @@ void report_damaged_archive(Editor& ed);
 // Whether the tile's pixels are in the pool now.
 bool tile_in_current_archive(const Editor& ed, int tile);
 
+// "Tile N is in no archive": said of a tile below the first tile of archive
+// 0, which no archive can hold, so that it is shown empty and cannot be
+// stored or moved.
+std::string no_archive_holds(int tile);
+
 } // namespace tessery

@@ -521,6 +521,8 @@ KeyUse open_tile_browser(Editor& ed) {
     set_up_edit_screen(ed);
     if (refused) {
         show_status(ed, ed.archives.refusal);
+    } else if (!tile_in_current_archive(ed, ed.current_tile)) {
+        show_status(ed, no_archive_holds(ed.current_tile));
     } else {
         report_damaged_archive(ed);
     }

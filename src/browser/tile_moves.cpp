@@ -48,9 +48,17 @@ void copy_tile_entry(Editor& ed, int from, int to) {
 }
 
 // Makes the archive holding the tile current; false when the archive in
-// memory could not be left.
+// memory could not be left or no archive holds the tile, the refusal
+// saying which.
 bool load_for_move(Editor& ed, int tile) {
-    return load_archive_of_tile(ed, tile) != k_archive_kept && tile_in_current_archive(ed, tile);
+    if (load_archive_of_tile(ed, tile) == k_archive_kept) {
+        return false;
+    }
+    if (!tile_in_current_archive(ed, tile)) {
+        ed.archives.refusal = no_archive_holds(tile);
+        return false;
+    }
+    return true;
 }
 
 // Keeps a tile whose pixels leave the pool so that it can be put back: its

@@ -106,10 +106,14 @@ ReGrabReport re_grab_tiles(Editor& ed, int first, int last) {
         }
         // The archives are in the home directory, not in the picture's.
         ed.fs.go_home();
-        if (load_archive_of_tile(ed, record.tile) == k_archive_kept ||
-            !tile_in_current_archive(ed, record.tile)) {
+        if (load_archive_of_tile(ed, record.tile) == k_archive_kept) {
             ++report.not_stored;
             report.refusal = ed.archives.refusal;
+            continue;
+        }
+        if (!tile_in_current_archive(ed, record.tile)) {
+            ++report.not_stored;
+            report.refusal = no_archive_holds(record.tile);
             continue;
         }
         start_grab_tone(ed);
