@@ -70,7 +70,20 @@ TEST(Bmp, OfAnotherSizeIsReadAs320By200AfterThePalette) {
     ASSERT_TRUE(p);
     expect_320_by_200(*p);
     expect_pixels(*p, [](int x, int y) { return y == 199 && x < 128 ? x + 1 : 0; });
+    // Its size field says more bytes than it holds: it was cut short.
     EXPECT_FALSE(p->complete);
+    // Holding all its size field says, it is whole, short of the 320 by 200
+    // bytes or even of the palette (16 entries of a 4-bit picture) as it is.
+    for (const size_t length : {b.data.size(), size_t{54 + 64 + 32}}) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> whole(b.data.begin(), b.data.begin() + length);
+        for (int i = 0; i < 4; ++i) {
+            whole[2 + i] = static_cast<uint8_t>(length >> (8 * i));
+        }
+        auto q = decode_bmp(whole);
+        ASSERT_TRUE(q);
+        EXPECT_TRUE(q->complete);
+    }
 }
 
 TEST(Bmp, ThatEndsEarlyKeepsWhatWasDecoded) {

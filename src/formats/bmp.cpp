@@ -36,6 +36,15 @@ std::optional<Picture> decode_bmp(std::span<const uint8_t> bytes) {
     if (!in.read(header.data() + 18, header_bytes - 18)) {
         return std::nullopt;
     }
+    // The 320 by 200 bytes are read whatever the file is, so a picture of
+    // another size or depth ends before them. It is not cut short for all
+    // that when the file holds every byte its header says it has (the size
+    // field; in the files known by their signature those bytes are part of
+    // it and say nothing).
+    const uint32_t stated_size =
+        static_cast<uint32_t>(le16(&header[2])) | static_cast<uint32_t>(le16(&header[4])) << 16;
+    const bool holds_stated_size = std::memcmp(header.data(), k_core_signature, 4) != 0 &&
+                                   stated_size > 0 && bytes.size() >= stated_size;
     Picture picture;
     picture.width        = k_bmp_columns;
     picture.height       = k_bmp_rows;
@@ -48,6 +57,7 @@ std::optional<Picture> decode_bmp(std::span<const uint8_t> bytes) {
     const int entry_bytes = core ? 3 : 4;
     std::array<uint8_t, 1024> stored{};
     if (!in.read(stored.data(), static_cast<size_t>(256 * entry_bytes))) {
+        picture.complete = holds_stated_size;
         return picture;
     }
     std::array<uint8_t, 768> rgb{};
@@ -67,6 +77,7 @@ std::optional<Picture> decode_bmp(std::span<const uint8_t> bytes) {
         std::memcpy(row, left.data(), taken);
         in.skip(taken);
         if (taken < k_bmp_columns) {
+            picture.complete = holds_stated_size;
             return picture;
         }
     }
