@@ -3,7 +3,8 @@
 # directory, the tile, a "*" while anything is unsaved and the mouse-release
 # hint while the mouse is captured; a SIGTERM keeps the stored change (the
 # archive is written) and the unstored one (as capt0000.pcx), says so on
-# standard error, and the program ends by the signal. Without a sound device
+# standard error, and the program ends by the signal; so does losing the X
+# server, as a hang-up. Without a sound device
 # the editor says so in one line and goes on.
 #
 #   window_title_signal.sh TESSERY_EXE MAKE_DEMO_ART_EXE PROBE_EXE
@@ -110,4 +111,38 @@ if [ ! -e /proc/asound/cards ] || grep -q 'no soundcards' /proc/asound/cards; th
     [ "$(echo "$said" | wc -l)" = 1 ] || fail "more than the one line about the sound: $said"
     note "no sound card: said in one line"
 fi
+
+# ---- The X server goes away (a logout, a dropped forwarded connection):
+# taken as a hang-up, the work kept as for SIGHUP, where Xlib would end the
+# program on the spot. Last, since it ends the session's server.
+lost="$work/lost"
+"$make_demo_art" "$lost" >"$work/demo-art-lost.log" 2>&1 || fail "the demo art generator failed"
+cp "$lost/tiles000.art" "$work/lost-tiles000.before"
+(cd "$lost" && HOME="$work" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=no-such-driver exec "$tessery") \
+    >"$work/lost-stdout.txt" 2>"$work/lost-stderr.txt" &
+pid=$!
+track_process $pid
+window=$(find_window Tessery 30)
+[ -n "$window" ] || fail "the editor opened no window for the lost display"
+focus_window "$window"
+xdotool key space
+expect_title "~/lost - tile 0 - Tessery" "before the display is lost"
+xdotool key space Next y
+expect_title "*~/lost - tile 1 - Tessery" "on tile 1 before the display is lost"
+screenshot lost-tile1
+xdotool key space Right
+settled_screen lost-tile1-painted lost-tile1 20 || fail "the paint on tile 1 did not show"
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null
+wait_for 30 eval "! kill -0 $pid 2>/dev/null" || fail "the editor did not end when its display went"
+wait $pid
+status=$?
+[ $status -eq 129 ] || fail "with its display gone the editor ended with status $status, not as a hang-up (129)"
+cmp -s "$lost/tiles000.art" "$work/lost-tiles000.before" && fail "the stored paint of tile 0 was not written"
+[ -s "$lost/capt0000.pcx" ] || fail "no capt0000.pcx kept the unstored paint when the display went"
+said=$(cat "$work/lost-stderr.txt")
+expect_said "tessery: ended by the loss of the display (a hang-up): keeping the work as a quit would, without asking"
+expect_said "tessery: tile 1 had changes that were not stored: they are kept as capt0000.pcx in $lost"
+expect_said "tessery: wrote tiles000.art in $lost"
+[ "$(echo "$said" | grep -vc '^tessery: ')" = 0 ] || fail "standard error holds lines not of the program's own: $said"
 note "passed"

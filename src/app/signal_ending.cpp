@@ -4,6 +4,7 @@
 #include "archive/names_header.h"
 #include "archive/tile_archive.h"
 #include "import/tile_capture.h"
+#include "platform/end_signal.h"
 
 #include <algorithm>
 #include <csignal>
@@ -18,7 +19,7 @@ std::string signal_name(int signal) {
         case SIGINT:
             return "an interrupt (SIGINT)";
         case SIGHUP:
-            return "a hang-up (SIGHUP)";
+            return display_lost() ? "the loss of the display (a hang-up)" : "a hang-up (SIGHUP)";
         case SIGTERM:
             return "a termination signal (SIGTERM)";
         default:

@@ -15,6 +15,8 @@ namespace {
 // but objects of static storage, and of those only a volatile sig_atomic_t
 // safely. This is the process's note, not editor state.
 volatile std::sig_atomic_t g_end_signal = 0;
+// Set with it when the end is the display's, noted outside any handler.
+volatile std::sig_atomic_t g_display_lost = 0;
 
 extern "C" void note_end_signal(int signal) {
     if (g_end_signal == 0) {
@@ -39,6 +41,17 @@ void catch_end_signals() {
 void survive_refused_writes() {
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+void note_lost_display() {
+    if (g_end_signal == 0) {
+        g_display_lost = 1;
+    }
+    note_end_signal(SIGHUP);
+}
+
+bool display_lost() {
+    return g_display_lost != 0;
 }
 
 int pending_end_signal() {

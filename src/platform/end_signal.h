@@ -19,6 +19,14 @@ void catch_end_signals();
 // to a pipe whose reader has gone (SIGPIPE: the text goes nowhere).
 void survive_refused_writes();
 
+// Notes that the connection to the display is lost, as a terminal's is when
+// it closes: a hang-up that no signal brought. The next poll keeps the work
+// and ends the program as a hang-up (SIGHUP) would.
+void note_lost_display();
+
+// Whether the hang-up pending is the lost display's.
+bool display_lost();
+
 // The signal that asked the program to end, or 0 while none has.
 int pending_end_signal();
 

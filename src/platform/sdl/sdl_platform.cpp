@@ -76,6 +76,13 @@ class SdlPlatform final : public Platform {
 
     ~SdlPlatform() override {
         sound_.close();
+        if (display_lost()) {
+            // Taking the window down waits for the server's word that it has
+            // gone, which never comes: the program is ending, and the system
+            // takes the window's resources back with it.
+            static_cast<void>(screen_.release());
+            return;
+        }
         if (mouse_captured_) {
             SDL_SetRelativeMouseMode(SDL_FALSE);
         }

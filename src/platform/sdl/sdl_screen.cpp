@@ -1,5 +1,7 @@
 #include "platform/sdl/sdl_screen.h"
 
+#include "platform/end_signal.h"
+
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
@@ -36,6 +38,30 @@ uint32_t dac_to_argb(const Rgb666& c) {
 
 int ceil_div(int a, int b) {
     return (a + b - 1) / b;
+}
+
+// Xlib ends the program when its connection to the X server breaks (the
+// server ended, a forwarded connection dropped), in the middle of whatever
+// call found it out, and the unsaved work with it: its own handler of the
+// break says so and exits. Taken as a hang-up instead: Xlib goes on with
+// the connection marked lost, its calls on it do nothing, and the next poll
+// keeps the work and ends the program, saying why.
+int broken_display(::Display*) {
+    return 0;
+}
+
+void lost_display(::Display*, void*) {
+    note_lost_display();
+}
+
+void watch_display_connection(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+        info.info.x11.display != nullptr) {
+        XSetIOErrorHandler(broken_display);
+        XSetIOErrorExitHandler(info.info.x11.display, lost_display, nullptr);
+    }
 }
 
 } // namespace
@@ -81,6 +107,7 @@ std::unique_ptr<SdlScreen> SdlScreen::open(std::string& error) {
     // renderer is there: making an OpenGL renderer makes the window anew,
     // and the new one would not ask its window manager for the limit.)
     SDL_SetWindowMinimumSize(window, 320, 240);
+    watch_display_connection(window);
     return std::unique_ptr<SdlScreen>(new SdlScreen(window, renderer));
 }
 
