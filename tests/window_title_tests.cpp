@@ -95,6 +95,13 @@ TEST(WindowTitle, TheMainLoopTellsTheTileAndWhetherAnythingIsUnsaved) {
     ed.names_changed = true;
     main_loop_pass(ed);
     EXPECT_TRUE(p.title_facts()->unsaved);
+    // Once the quit has written everything, the title says so while the
+    // map question waits.
+    ASSERT_TRUE(finish_editing(ed));
+    ed.tiles.origin[0] = 1; // a tile moved: the map question is asked
+    p.push_key('n');
+    shut_down(ed);
+    EXPECT_FALSE(p.title_facts()->unsaved);
 }
 
 } // namespace

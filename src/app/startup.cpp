@@ -269,6 +269,8 @@ bool finish_editing(Editor& ed) {
 
 void shut_down(Editor& ed) {
     text_mode_setup(ed);
+    // The work is written: the title says so while the map question waits.
+    tell_title_facts(ed);
     offer_map_renumbering(ed);
 }
 
