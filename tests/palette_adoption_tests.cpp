@@ -221,6 +221,44 @@ TEST_F(Adoption, EveryFileIsConvertedAndThePaletteFileWritten) {
     }
 }
 
+// Tile memory (a tile kept with M, the copied region) is in the colour
+// numbers of the tiles, and goes over to the new ones with them.
+TEST_F(Adoption, TileMemoryIsConvertedWithTheTiles) {
+    uint8_t* memory = ed.pool.tile_memory();
+    ASSERT_NE(memory, nullptr);
+    for (size_t i = 0; i < tessery::k_tile_memory_bytes; ++i) {
+        memory[i] = static_cast<uint8_t>(i * 7);
+    }
+    ASSERT_TRUE(tessery::adopt_picture_palette(ed).adopted);
+    for (size_t i = 0; i < tessery::k_tile_memory_bytes; ++i) {
+        ASSERT_EQ(memory[i], converted(static_cast<uint8_t>(i * 7))) << i;
+    }
+}
+
+// Archive 2 was only ever in memory, and the editor is in archive 3, with a
+// tile stored: the adoption writes archive 3's file, and archive 2's with
+// it, empty, so that the next start, whose scan stops at the first missing
+// number, finds archive 3.
+TEST_F(Adoption, AnArchiveOnlyInMemoryBeforeTheCurrentOneIsWrittenEmpty) {
+    ASSERT_EQ(tessery::load_archive_of_tile(ed, 8), 0);
+    ASSERT_EQ(tessery::load_archive_of_tile(ed, 12), 0);
+    ASSERT_EQ(ed.archives.current, 3);
+    ASSERT_EQ(ed.archives.first[2], 6);
+    ASSERT_EQ(ed.archives.last[2], 9);
+    ASSERT_FALSE(fs::exists(f.dir / "tiles002.art"));
+    ed.current_tile = 12;
+    ed.edit.width = 1, ed.edit.height = 1, ed.edit.at(0, 0) = 50;
+    ed.edit.state = tessery::EditState::grabbed;
+    ASSERT_EQ(tessery::store_edit_buffer(ed, 12), 0);
+
+    ASSERT_TRUE(tessery::adopt_picture_palette(ed).adopted);
+    const auto current = test::read_file(f.dir / "tiles003.art");
+    ASSERT_GE(current.size(), 16u);
+    const int32_t word = current[4] | current[5] << 8;
+    EXPECT_EQ(current, test::archive_bytes(10, 13, word, {{12, {1, 1, 0, {converted(50)}}}}));
+    EXPECT_EQ(test::read_file(f.dir / "tiles002.art"), test::archive_bytes(6, 9, word, {}));
+}
+
 // The archive in memory keeps the bytes its file held after the pixel area,
 // as a save keeps them; they are not pixels and are not converted.
 TEST(AdoptionOfTheArchiveInMemory, KeepsTheBytesAfterItsPixelArea) {

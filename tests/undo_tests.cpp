@@ -543,6 +543,10 @@ TEST(Undo, AnAdoptedPaletteLeavesNoStepInTheOldColours) {
     for (uint8_t& p : adopted.pixels) {
         p = p == 255 ? 255 : static_cast<uint8_t>(254 - p);
     }
+    // Tile memory goes over to the new colours with the tiles.
+    for (uint8_t& p : adopted.memory) {
+        p = p == 255 ? 255 : static_cast<uint8_t>(254 - p);
+    }
 
     // The selector's picture, "p" and "y", then the grab.
     f.keys({'u', 0, key::k_down, '\r', 'p', 'y', '\r'});

@@ -287,18 +287,8 @@ std::optional<std::string> write_archives_missing_before(Editor& ed, int index) 
         if (at.damaged[j] || ed.fs.resolve(name)) {
             continue;
         }
-        const size_t n = static_cast<size_t>(at.last[j] - at.first[j] + 1);
-        const std::vector<int16_t> sizes(n, 0);
-        const std::vector<uint32_t> attributes(n, 0);
-        const std::vector<uint8_t> bytes = serialize_archive({
-            .header    = {at.version_word, at.tile_count_word, at.first[j], at.last[j]},
-            .width     = sizes,
-            .height    = sizes,
-            .attribute = attributes,
-            .pixels    = {},
-            .trailing  = {},
-        });
-        if (!ed.fs.replace_file(name, bytes) && !unwritten) {
+        if (!ed.fs.replace_file(name, empty_archive_file(ed, j, at.tile_count_word)) &&
+            !unwritten) {
             unwritten = name;
         }
     }
@@ -306,6 +296,21 @@ std::optional<std::string> write_archives_missing_before(Editor& ed, int index) 
 }
 
 } // namespace
+
+std::vector<uint8_t> empty_archive_file(const Editor& ed, int index, int32_t tile_count_word) {
+    const ArchiveTable& at = ed.archives;
+    const size_t n         = static_cast<size_t>(at.last[index] - at.first[index] + 1);
+    const std::vector<int16_t> sizes(n, 0);
+    const std::vector<uint32_t> attributes(n, 0);
+    return serialize_archive({
+        .header    = {at.version_word, tile_count_word, at.first[index], at.last[index]},
+        .width     = sizes,
+        .height    = sizes,
+        .attribute = attributes,
+        .pixels    = {},
+        .trailing  = {},
+    });
+}
 
 std::string archive_file_name(const Editor& ed, int index) {
     std::string name = ed.base_name;

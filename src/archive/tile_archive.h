@@ -28,6 +28,12 @@ constexpr size_t k_tile_memory_threshold_bytes = 1048576;
 // rewritten.
 std::string archive_file_name(const Editor& ed, int index);
 
+// The file of archive `index` with every tile empty and this tile count
+// word: what is written for an archive that has only been in memory, so
+// that the start-up scan, which stops at the first missing number, reaches
+// the archives after it.
+std::vector<uint8_t> empty_archive_file(const Editor& ed, int index, int32_t tile_count_word);
+
 // Asks for 16 MB and less in 4 KB steps until a block is had; a block larger
 // than 1 MB gives its last 512 KB to the tile memory. False when not even
 // 4096 bytes could be had.

@@ -97,9 +97,15 @@ std::optional<Refusal> prepare_all(Editor& ed, ByteMap& map, const PaletteFile& 
         std::optional<PreparedReplacement> replacement;
         if (a == at.current) {
             replacement = prepare_current_archive(ed, name, map, scratch);
-        } else if (!old) {
+        } else if (!old && a > at.current) {
             // Never written: its tiles are all empty.
             continue;
+        } else if (!old) {
+            // Never written, and before the archive in the pool, whose file
+            // the start-up scan would not reach without this one: written
+            // empty, as a save of the archive in the pool writes it.
+            replacement = ed.fs.prepare_replacement(
+                name, empty_archive_file(ed, a, compute_tile_count_word(ed)));
         } else {
             // The old bytes stay as they are, to be put back should a later
             // file fail.
@@ -223,6 +229,11 @@ PaletteAdoption adopt_picture_palette(Editor& ed) {
     ed.archives.tile_count_word = compute_tile_count_word(ed);
     map.apply_in_place({ed.pool.start(), ed.pool.used});
     map.apply_in_place(ed.edit.pixels);
+    // Tile memory holds a tile kept with M and the copied region, in the
+    // old colour numbers as well.
+    if (uint8_t* memory = ed.pool.tile_memory()) {
+        map.apply_in_place({memory, k_tile_memory_bytes});
+    }
     forget_undo_histories(ed);
     ed.edit.state = EditState::edited;
     choose_interface_colours(ed);
