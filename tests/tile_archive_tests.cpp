@@ -383,18 +383,32 @@ TEST(ArchivePool, RoomLimits) {
     EXPECT_EQ(ed.pool.used, 1048576u - 1023u);
 }
 
-TEST(ArchivePool, PixelDataMustBeSmallerThanThePoolAtLoad) {
-    Art art;
-    art.write("tiles000.art",
-              archive_bytes(
-                  0, 1, 1, {{0, patterned_tile(1024, 512, 3)}, {1, patterned_tile(1024, 512, 4)}}));
+// Pixel data that fills the pool exactly is loaded, since a tile may grow
+// until it does and the archive saved then must open again; one byte more
+// is not.
+TEST(ArchivePool, PixelDataThatFillsThePoolLoadsAndOneByteMoreDoesNot) {
+    Art full;
+    full.write("tiles000.art", archive_bytes(0, 1, 1,
+                                             {{0, patterned_tile(1024, 512, 3)},
+                                              {1, patterned_tile(1024, 512, 4)}}));
+    full.start(1048576);
+    EXPECT_EQ(full.ed.pool.used, 1048576u);
+    EXPECT_EQ(full.ed.pool.size, 1048576u);
+    fill_edit_buffer(full.ed, 1);
+    EXPECT_EQ(full.ed.edit.at(1023, 511), patterned_tile(1024, 512, 4).columns.back());
+
+    Art over;
+    over.write("tiles000.art", archive_bytes(0, 2, 1,
+                                             {{0, patterned_tile(1024, 512, 3)},
+                                              {1, patterned_tile(1024, 512, 4)},
+                                              {2, patterned_tile(1, 1, 5)}}));
     try {
-        art.start(1048576);
-        FAIL() << "loaded a full pool";
+        over.start(1048576);
+        FAIL() << "loaded more than the pool holds";
     } catch (const ProgramExit& e) {
         EXPECT_EQ(e.status, 1);
     }
-    EXPECT_NE(art.platform.stdout_text().find("Not enough memory to fit artwork data.\n"),
+    EXPECT_NE(over.platform.stdout_text().find("Not enough memory to fit artwork data.\n"),
               std::string::npos);
 }
 
@@ -1132,7 +1146,8 @@ TEST(ArchivePool, MovingIntoAnArchiveThatDoesNotFitIsRefused) {
     const auto big = archive_bytes(4, 7, 1,
                                    {{4, patterned_tile(1024, 512, 3)},
                                     {5, patterned_tile(1024, 512, 4)},
-                                    {6, patterned_tile(1024, 4, 5)}});
+                                    {6, patterned_tile(1024, 4, 5)},
+                                    {7, patterned_tile(1, 1, 6)}});
     art.write("tiles001.art", big);
     art.start(1048576 + 4096);
     Editor& ed         = art.ed;
@@ -1292,13 +1307,14 @@ TEST(ArchiveScenario, BytesAfterThePixelAreaAreWrittenBackInEachArchive) {
                   .data);
 }
 
-// 32 tiles of 1024 by 512: 16 MiB of pixels, as much as the largest pool
-// holds, which a load needs to stay below.
+// 32 tiles of 1024 by 512 and one of a pixel: one byte more than the 16 MiB
+// the largest pool holds.
 std::vector<uint8_t> archive_beyond_the_pool(int first) {
     std::map<int, ArchiveTile> tiles;
     for (int t = 0; t < 32; ++t) {
         tiles[first + t] = patterned_tile(1024, 512, static_cast<uint8_t>(t));
     }
+    tiles[first + 32] = patterned_tile(1, 1, 32);
     return archive_bytes(first, first + 255, first + 32, tiles);
 }
 
@@ -1336,7 +1352,7 @@ TEST(ArchiveScenario, AnArchiveTooLargeForThePoolAtStartUpEndsWithStatusOne) {
     auto r = test::run_script(dir.path(), "Space Esc \"y\"");
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("Not enough memory to fit artwork data.\n"), std::string::npos);
-    EXPECT_NE(r.err.find("tessery: tiles000.art holds 16777216 bytes of pixels"),
+    EXPECT_NE(r.err.find("tessery: tiles000.art holds 16777217 bytes of pixels"),
               std::string::npos);
     EXPECT_EQ(test::read_file(dir / "tiles000.art"), big);
     EXPECT_EQ(test::list_files(dir.path()), std::vector<std::string>{"tiles000.art"});

@@ -97,7 +97,7 @@ void set_archive_empty(Editor& ed, int first, int last) {
 // Pixels that do not fit the pool take the tile memory back for it, once
 // and for all (whether they then fit is pool_could_take's answer).
 void pool_takes_archive(TilePool& pool, size_t used) {
-    if (used >= pool.size && pool.has_tile_memory) {
+    if (used > pool.size && pool.has_tile_memory) {
         pool.has_tile_memory = false;
         pool.size += k_tile_memory_bytes;
     }
@@ -123,10 +123,11 @@ void mark_damaged(Editor& ed, int index) {
 }
 
 // Whether the pool can take pixels of that length at a load, once it has
-// the tile memory back if it needs it: they must stay strictly below its
-// size.
+// the tile memory back if it needs it. Pixels that fill it exactly are
+// taken: a tile may grow until they do, and the archive saved then must
+// open again.
 bool pool_could_take(const TilePool& pool, size_t used) {
-    return used < pool.size || (pool.has_tile_memory && used < pool.size + k_tile_memory_bytes);
+    return used <= pool.size || (pool.has_tile_memory && used <= pool.size + k_tile_memory_bytes);
 }
 
 // The header and tables of an archive's file, read from the start of the
