@@ -600,7 +600,7 @@ TEST_F(GrabScenario, AnAdoptionThatCannotWriteAnArchiveChangesNoFile) {
         EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     }
     EXPECT_TRUE(status_shows(test::read_shot(dir / "shots" / "back.png"), dir.path(),
-                             "Palette not adopted: tiles001.art"));
+                             "Not adopted: tiles001.art"));
 }
 
 // Without palette.dm1 every colour is black, and adopting a picture's

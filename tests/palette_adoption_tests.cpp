@@ -329,26 +329,26 @@ TEST_F(Adoption, AnyFileThatCannotBeHadStopsItWithNothingChanged) {
              bytes.pop_back();
              test::write_file(a.f.dir / "tiles001.art", bytes);
          },
-         "Palette not adopted: tiles001.art"},
+         "Not adopted: tiles001.art"},
         {"an archive of another range",
          [](ArtSet& a) {
              test::write_file(a.f.dir / "tiles001.art", test::archive_bytes(4, 6, 3));
          },
-         "Palette not adopted: tiles001.art"},
+         "Not adopted: tiles001.art"},
         {"an archive that is no file",
          [](ArtSet& a) {
              fs::remove(a.f.dir / "tiles001.art");
              fs::create_directory(a.f.dir / "tiles001.art");
          },
-         "Palette not adopted: tiles001.art"},
+         "Not adopted: tiles001.art"},
         {"the archive in memory found damaged", [](ArtSet& a) { a.ed.archives.damaged[0] = true; },
-         "Palette not adopted: tiles000.art"},
+         "Not adopted: tiles000.art"},
         {"a palette file that cannot be written",
          [](ArtSet& a) {
              fs::remove(a.f.dir / "palette.dm1");
              fs::create_directory(a.f.dir / "palette.dm1");
          },
-         "Palette not adopted: palette.dm1"},
+         "Not adopted: palette.dm1"},
     };
     for (const Case& c : cases) {
         ArtSet a;

@@ -44,7 +44,7 @@ constexpr HelpLine k_left[] = {
     {"", "Shade (rectangle from 1 to the cursor)", true},
     {",  .",             "one shade down, up"},
     {"<  >",             "one ramp before, after"},
-    {"]  [  '  ;",       "smooth, shade edges"},
+    {"]  [  '  ;",       "whole tile: smooth, edges"},
 };
 
 constexpr HelpLine k_right[] = {

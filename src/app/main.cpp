@@ -44,7 +44,8 @@ constexpr const char* k_usage =
     "\n"
     "In the editor F1 shows the keys; Esc then y quits and saves. Without art in the\n"
     "directory the editor starts empty; make-demo-art DIR writes a demo art set.\n"
-    "Exit status: 0 when the editor ends, 1 on a failure, 2 on a wrong command line.\n";
+    "Exit status: 0 when the editor ends, 1 on a failure, 2 on a wrong command line,\n"
+    "3 when a script runs out of keys or stalls.\n";
 
 void say(const std::string& message) {
     std::cerr << "tessery: " << message << "\n";

@@ -220,7 +220,7 @@ PaletteAdoption adopt_picture_palette(Editor& ed) {
     }
     if (refusal) {
         // Dropping the replacements not put in place removes their files.
-        return {false, "Palette not adopted: " + refusal->name};
+        return {false, "Not adopted: " + refusal->name};
     }
 
     ed.palette.rgb              = new_palette;

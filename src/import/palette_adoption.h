@@ -14,7 +14,7 @@ namespace tessery {
 
 struct PaletteAdoption {
     bool adopted = false;
-    // "Palette not adopted: " and the file that stopped it, when it failed.
+    // "Not adopted: " and the file that stopped it, when it failed.
     std::string message;
 };
 
