@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -164,6 +165,33 @@ TEST(CaptureListUpdate, NumbersBeyondThirtyTwoBitsSortAfterEveryTile) {
 }
 
 // ---------------------------------------------------------------- reading
+
+// ------------------------------------------------------- tiles that moved
+
+std::string renumbered(std::string_view list, const std::function<int32_t(int32_t)>& to) {
+    return text_of(tessery::renumber_capture_list(bytes_of(list), to));
+}
+
+TEST(CaptureListRenumber, RecordsGoWithTheirTilesAndStayInOrder) {
+    // Tiles 5 and 40 swapped, tile 12 gone: the records of 5 and 40 are
+    // written anew under each other's number, in order; the note without a
+    // digit, a line of tile 0, is kept as it is, first.
+    const std::string list   = "note\n" + k_three_records;
+    const auto swap_and_drop = [](int32_t t) {
+        return t == 5 ? 40 : t == 40 ? 5 : t == 12 ? -1 : t;
+    };
+    EXPECT_EQ(renumbered(list, swap_and_drop), "note\r\n"
+                                               "5,/art/c.pcx,9,10,11,12\r\n"
+                                               "40,/art/a.pcx,1,2,3,4\r\n");
+    // Tiles 10 to 20 one on: 12 becomes 13 and keeps its place.
+    EXPECT_EQ(renumbered(k_three_records, [](int32_t t) { return t >= 10 && t <= 20 ? t + 1 : t; }),
+              "5,/art/a.pcx,1,2,3,4\r\n"
+              "13,/art/b.pcx,5,6,7,8\r\n"
+              "40,/art/c.pcx,9,10,11,12\r\n");
+    // No record moved: the list as it was, its own line ends and all.
+    const std::string untouched = "5,/art/a.pcx,1,2,3,4\n\n12,/art/b.pcx,5,6,7,8";
+    EXPECT_EQ(renumbered(untouched, [](int32_t t) { return t == 7 ? 8 : t; }), untouched);
+}
 
 TEST(CaptureListRead, AnyLineEndsAndBlankLinesReadTheSame) {
     const std::vector<CaptureRecord> expected = {

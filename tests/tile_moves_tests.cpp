@@ -378,6 +378,45 @@ TEST_F(MovesFixture, EachUndoHistoryGoesWithItsTile) {
     EXPECT_EQ(undo.bytes, bytes);
 }
 
+// Each tile's record in capfil.txt goes with it, so that Alt-U never grabs
+// over a tile that moved onto a recorded number; a move that is undone
+// leaves the list alone, and one whose list cannot be written says so.
+TEST_F(MovesFixture, CaptureRecordsGoWithTheirTiles) {
+    const auto line = [](int tile, const char* picture) {
+        return std::to_string(tile) + ",/pics/" + picture + ",1,2,3,4\r\n";
+    };
+    test::write_text(dir / "capfil.txt", line(1, "A.PCX") + line(3, "B.PCX") + line(15, "C.PCX"));
+    const auto list = [&] {
+        const auto bytes = test::read_file(dir / "capfil.txt");
+        return std::string(bytes.begin(), bytes.end());
+    };
+
+    ASSERT_EQ(swap_tiles(ed(), 3, 1), MoveOutcome::moved);
+    EXPECT_EQ(list(), line(1, "B.PCX") + line(3, "A.PCX") + line(15, "C.PCX"));
+    // Insert at 2: 3 moves to 4, and 15, the archive's last tile, is lost.
+    ASSERT_EQ(insert_tile(ed(), 2), MoveOutcome::moved);
+    EXPECT_EQ(list(), line(1, "B.PCX") + line(4, "A.PCX"));
+    // Delete 1: its record goes, 4 comes down to 3.
+    ASSERT_EQ(delete_tile(ed(), 1), MoveOutcome::moved);
+    EXPECT_EQ(list(), line(3, "A.PCX"));
+    ASSERT_EQ(swap_ranges(ed(), 2, 3, 6), MoveOutcome::moved);
+    EXPECT_EQ(list(), line(7, "A.PCX"));
+
+    const std::string before = list();
+    block_saves();
+    ASSERT_EQ(swap_tiles(ed(), 7, 9), MoveOutcome::undone);
+    EXPECT_EQ(list(), before);
+}
+
+TEST_F(MovesFixture, AListThatCannotBeWrittenIsSaid) {
+    std::filesystem::create_directory(dir / "capfil.txt");
+    EXPECT_EQ(swap_tiles(ed(), 3, 1), MoveOutcome::list_kept);
+    // The move itself is made and written.
+    std::swap(model[1], model[3]);
+    expect_holds_model();
+    expect_archive_written(0);
+}
+
 TEST_F(MovesFixture, ToggledPayMarksAreDeletedTogether) {
     EXPECT_EQ(toggle_pay_mark(ed(), 20), MoveOutcome::moved);
     EXPECT_EQ(ed().archives.current, 1);

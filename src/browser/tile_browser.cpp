@@ -153,6 +153,9 @@ void report(Editor& ed, MoveOutcome outcome) {
         case MoveOutcome::not_saved:
             show_status(ed, "SAVE UNSUCCESSFUL!");
             break;
+        case MoveOutcome::list_kept:
+            show_status(ed, "Cannot write " + std::string(k_capture_list_name));
+            break;
     }
 }
 
@@ -202,7 +205,7 @@ KeyUse swap_marked_range(BrowserRun& run) {
     if (run.first_mark >= 0 && run.second_mark >= 0) {
         const MoveOutcome outcome =
             swap_ranges(run.ed, run.first_mark, run.second_mark, run.selected);
-        if (outcome == MoveOutcome::moved) {
+        if (move_made(outcome)) {
             redraw_with_frame(run);
         }
         report(run.ed, outcome);
@@ -226,7 +229,7 @@ KeyUse space(BrowserRun& run) {
     const MoveOutcome outcome = swap_tiles(ed, run.pick, run.selected);
     clear_marks(run);
     // The swapped thumbnails are shown where they went.
-    if (outcome == MoveOutcome::moved) {
+    if (move_made(outcome)) {
         redraw_with_frame(run);
     }
     report(ed, outcome);

@@ -1,6 +1,7 @@
 #include "browser/tile_moves.h"
 
 #include "archive/tile_archive.h"
+#include "import/capture_list.h"
 
 #include "platform/speaker_tone.h"
 
@@ -153,6 +154,11 @@ void exchange_tiles(Editor& ed, int lo, int hi) {
     }
 }
 
+// A move made and written: the capture records go with their tiles.
+MoveOutcome records_follow(Editor& ed, const std::function<int32_t(int32_t)>& renumbered) {
+    return move_capture_records(ed, renumbered) ? MoveOutcome::moved : MoveOutcome::list_kept;
+}
+
 bool in_current_archive(const Editor& ed, int first, int last) {
     return tile_in_current_archive(ed, first) && tile_in_current_archive(ed, last);
 }
@@ -185,7 +191,7 @@ MoveOutcome swap_tiles(Editor& ed, int p, int q) {
         return MoveOutcome::undone;
     }
     swap_histories(ed.undo, lo, hi);
-    return MoveOutcome::moved;
+    return records_follow(ed, [lo, hi](int32_t t) { return t == lo ? hi : t == hi ? lo : t; });
 }
 
 MoveOutcome swap_ranges(Editor& ed, int first_mark, int second_mark, int d) {
@@ -228,7 +234,14 @@ MoveOutcome swap_ranges(Editor& ed, int first_mark, int second_mark, int d) {
             swap_histories(ed.undo, std::min(lo, d) + k, std::max(lo, d) + k);
         }
     }
-    return MoveOutcome::moved;
+    return records_follow(ed, [lo, n, d](int32_t t) {
+        for (int k = 0; k <= n; ++k) {
+            const int a = std::min(lo, d) + k;
+            const int b = std::max(lo, d) + k;
+            t           = t == a ? b : t == b ? a : t;
+        }
+        return t;
+    });
 }
 
 MoveOutcome insert_tile(Editor& ed, int d) {
@@ -261,7 +274,9 @@ MoveOutcome insert_tile(Editor& ed, int d) {
         return MoveOutcome::undone;
     }
     shift_histories(ed.undo, d, last - 1, 1);
-    return MoveOutcome::moved;
+    return records_follow(ed, [d, last](int32_t t) {
+        return t == last ? -1 : t >= d && t < last ? t + 1 : t;
+    });
 }
 
 MoveOutcome delete_tile(Editor& ed, int d) {
@@ -296,7 +311,9 @@ MoveOutcome delete_tile(Editor& ed, int d) {
         return MoveOutcome::undone;
     }
     shift_histories(ed.undo, d + 1, last, -1);
-    return MoveOutcome::moved;
+    return records_follow(ed, [d, last](int32_t t) {
+        return t == d ? -1 : t > d && t <= last ? t - 1 : t;
+    });
 }
 
 MoveOutcome empty_tile_in_place(Editor& ed, int d) {

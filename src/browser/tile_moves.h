@@ -32,7 +32,14 @@ enum class MoveOutcome : uint8_t {
     undone,         // made, but the archive could not be written: undone
     not_saved,      // made, but the last archive could not be written: it
                     // stays changed in memory, as any unsaved work
+    list_kept,      // made and written, but capfil.txt could not be: its
+                    // records stay on the old numbers
 };
+
+// Whether the move was made and written (capfil.txt aside).
+inline bool move_made(MoveOutcome outcome) {
+    return outcome == MoveOutcome::moved || outcome == MoveOutcome::list_kept;
+}
 
 // Swaps two tiles of one archive (the browser's Space). Programs the
 // speaker's timer for the tone the pixel copies sound.

@@ -215,6 +215,39 @@ std::vector<uint8_t> update_capture_list(std::span<const uint8_t> list,
     return out;
 }
 
+std::vector<uint8_t> renumber_capture_list(std::span<const uint8_t> list,
+                                           const std::function<int32_t(int32_t)>& renumbered) {
+    std::vector<std::string> lines;
+    bool moved = false;
+    for (const std::string_view line : capture_list_lines(as_text(list))) {
+        std::optional<CaptureRecord> record = parse_capture_record(line);
+        const int32_t number                = record ? renumbered(record->tile) : 0;
+        if (!record || number == record->tile) {
+            lines.emplace_back(line);
+            continue;
+        }
+        moved = true;
+        if (number >= 0) {
+            record->tile                 = number;
+            const std::string moved_line = capture_record_line(*record);
+            lines.emplace_back(moved_line.substr(0, moved_line.size() - 2));
+        }
+    }
+    if (!moved) {
+        return {list.begin(), list.end()};
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+        return line_number(a, 0) < line_number(b, 0);
+    });
+    std::vector<uint8_t> out;
+    for (const std::string& line : lines) {
+        out.insert(out.end(), line.begin(), line.end());
+        out.push_back('\r');
+        out.push_back('\n');
+    }
+    return out;
+}
+
 std::string encode_capture_path(std::string_view path) {
     static constexpr char k_hex[] = "0123456789ABCDEF";
     std::string out;

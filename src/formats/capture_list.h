@@ -17,6 +17,7 @@
 // records made on DOS, with '\', read back as well.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -67,14 +68,22 @@ std::string capture_record_line(const CaptureRecord& record);
 
 // The list with the record in its place: before the first line whose number
 // is the record's tile or more, replacing the run of lines numbered exactly
-// that tile which starts there (lines after it numbered less are kept). The number of a line is the value of the
-// decimal digits it starts with, 0 when it starts with none, so recording
-// tile 0 also replaces the lines before it that start with no digit. Every
-// other byte is kept as it was; when the bytes before the new line end
-// without a line end, CR LF is put between them so that no two records run
-// together.
+// that tile which starts there (lines after it numbered less are kept). The number of a line is the
+// value of the decimal digits it starts with, 0 when it starts with none, so recording tile 0 also
+// replaces the lines before it that start with no digit. Every other byte is kept as it was; when
+// the bytes before the new line end without a line end, CR LF is put between them so that no two
+// records run together.
 std::vector<uint8_t> update_capture_list(std::span<const uint8_t> list,
                                          const CaptureRecord& record);
+
+// The list after tiles moved: the record of a tile that moved goes with it,
+// its line written anew under the tile's new number, and the record of a
+// tile that went (`renumbered` gives -1) is dropped. The lines are then put
+// in the order of their numbers again, those of one number in the order
+// they had, each ending in CR LF; every other line is kept as it was. The
+// list as it stands when no record moved.
+std::vector<uint8_t> renumber_capture_list(std::span<const uint8_t> list,
+                                           const std::function<int32_t(int32_t)>& renumbered);
 
 // A path as the record field holds it, and back. Decoding turns the codes
 // of exactly those bytes (%20, %2C, %25, %09 to %0D, the letters in either

@@ -42,6 +42,16 @@ bool record_capture(Editor& ed, const CaptureRecord& record) {
                               update_capture_list(list.value_or(std::vector<uint8_t>{}), record));
 }
 
+bool move_capture_records(Editor& ed, const std::function<int32_t(int32_t)>& renumbered) {
+    ed.fs.go_home();
+    const auto list = ed.fs.read_file(k_capture_list_name);
+    if (!list) {
+        return !ed.fs.resolve(k_capture_list_name);
+    }
+    const std::vector<uint8_t> moved = renumber_capture_list(*list, renumbered);
+    return moved == *list || ed.fs.replace_file(k_capture_list_name, moved);
+}
+
 Rect record_rectangle(const CaptureRecord& record) {
     auto end = [](int32_t start, int32_t length) {
         return static_cast<int>(std::clamp<int64_t>(int64_t{start} + length,

@@ -37,6 +37,13 @@ bool record_capture(Editor& ed, const CaptureRecord& record);
 // height, held within 32 bits.
 Rect record_rectangle(const CaptureRecord& record);
 
+// After tiles moved in the browser, each tile's record goes with it in
+// capfil.txt, so that a re-grab never draws over a tile that moved onto a
+// recorded number: `renumbered` gives a tile's new number, or -1 when the
+// move dropped it. False when the list is there but cannot be read or
+// written.
+bool move_capture_records(Editor& ed, const std::function<int32_t(int32_t)>& renumbered);
+
 // What a re-grab did.
 struct ReGrabReport {
     int grabbed = 0;
