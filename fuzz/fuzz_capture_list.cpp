@@ -2,7 +2,10 @@
 // record read, a lookup, and the sorted update of a record whose tile,
 // rectangle and path come from the input's first bytes. The update must
 // leave the new record readable in the list, and doing it twice must give
-// what doing it once gave.
+// what doing it once gave. Then the list after two tiles taken from the
+// input swapped: swapping them back and again must give the records of the
+// first swap's list again (in an order of their own where a hand-written
+// line's number starts with a blank).
 
 #include "formats/capture_list.h"
 
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,6 +48,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     }
     if (tessery::update_capture_list(once, record) != once) {
+        std::abort();
+    }
+
+    const int32_t a   = record.tile;
+    const int32_t b   = size >= 22 ? (data[20] | data[21] << 8) % 6144 : 1;
+    const auto swap   = [a, b](int32_t t) { return t == a ? b : t == b ? a : t; };
+    const auto there  = tessery::renumber_capture_list(list, swap);
+    const auto back   = tessery::renumber_capture_list(there, swap);
+    const auto sorted = [](std::vector<tessery::CaptureRecord> r) {
+        std::sort(r.begin(), r.end(), [](const auto& x, const auto& y) {
+            return std::tie(x.tile, x.path, x.left, x.top, x.width, x.height) <
+                   std::tie(y.tile, y.path, y.left, y.top, y.width, y.height);
+        });
+        return r;
+    };
+    if (sorted(tessery::read_capture_records(tessery::renumber_capture_list(back, swap))) !=
+        sorted(tessery::read_capture_records(there))) {
         std::abort();
     }
     return 0;
