@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -168,6 +169,19 @@ void measure_beside(benchmark::State& state, Baseline baseline, Body body) {
     }
     report_ratio(state, median(times), median(baseline_times));
     state.counters["ratio"] = median(ratios);
+}
+
+// A grid of the largest tile's size (1024 by 512) of ramp 2 with some of
+// ramp 5 among them, none transparent: the worst case of the shade
+// filters, whose ramp tests then follow no pattern.
+inline std::vector<uint8_t> ramp_noise_tile() {
+    std::mt19937 engine(5);
+    std::vector<uint8_t> pixels(size_t{1024} * 512);
+    for (auto& p : pixels) {
+        const unsigned r = engine();
+        p                = static_cast<uint8_t>(((r & 7) == 0 ? 160 : 64) + (r >> 8) % 32);
+    }
+    return pixels;
 }
 
 } // namespace bench

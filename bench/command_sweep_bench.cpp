@@ -64,16 +64,10 @@ const std::string& art_directory() {
     return art.dir.path();
 }
 
-// Pixels of ramp 2 with some of ramp 5 among them, none transparent: the
-// worst case of the filters, whose ramp tests then follow no pattern.
+// The filters' worst case, with the corners the rows put the cursor on of
+// ramp 2.
 std::vector<uint8_t> noise_tile() {
-    std::mt19937 engine(5);
-    std::vector<uint8_t> pixels(k_edit_buffer_bytes);
-    for (auto& p : pixels) {
-        const unsigned r = engine();
-        p                = static_cast<uint8_t>(((r & 7) == 0 ? 160 : 64) + (r >> 8) % 32);
-    }
-    // The corners the rows put the cursor on are of ramp 2.
+    std::vector<uint8_t> pixels           = bench::ramp_noise_tile();
     pixels[at(0, 0)]                      = 70;
     pixels[at(k_width - 1, k_height - 1)] = 70;
     return pixels;

@@ -100,15 +100,8 @@ void bm_flood_fill_maze(benchmark::State& state) {
     });
 }
 
-// Pixels of ramp 2 with some of ramp 5 among them.
 std::vector<uint8_t> ramp_tile() {
-    std::mt19937 engine(5);
-    std::vector<uint8_t> pixels(k_edit_buffer_bytes);
-    for (auto& p : pixels) {
-        const unsigned r = engine();
-        p                = static_cast<uint8_t>(((r & 7) == 0 ? 160 : 64) + (r >> 8) % 32);
-    }
-    return pixels;
+    return bench::ramp_noise_tile();
 }
 
 void bm_smooth(benchmark::State& state) {

@@ -20,13 +20,18 @@ art="$work/art"
 "$make_demo_art" "$art" >"$work/demo-art.log" 2>&1 || fail "the demo art generator failed"
 cp "$art/tiles000.art" "$work/tiles000.before"
 
-(cd "$art" && HOME="$work" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=no-such-driver exec "$tessery") \
-    >"$work/stdout.txt" 2>"$work/stderr.txt" &
-pid=$!
-track_process $pid
-window=$(find_window Tessery 30)
-[ -n "$window" ] || fail "the editor opened no window named Tessery"
-focus_window "$window"
+# start_editor DIR PREFIX: the editor in DIR without a sound device, its
+# output in $work/PREFIXstdout.txt and PREFIXstderr.txt; sets pid and window.
+start_editor() {
+    (cd "$1" && HOME="$work" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=no-such-driver exec "$tessery") \
+        >"$work/$2stdout.txt" 2>"$work/$2stderr.txt" &
+    pid=$!
+    track_process $pid
+    window=$(find_window Tessery 30)
+    [ -n "$window" ] || fail "the editor in $1 opened no window named Tessery"
+    focus_window "$window"
+}
+start_editor "$art" ""
 
 # expect_title TITLE WHAT: waits for the title.
 expect_title() {
@@ -118,13 +123,7 @@ fi
 lost="$work/lost"
 "$make_demo_art" "$lost" >"$work/demo-art-lost.log" 2>&1 || fail "the demo art generator failed"
 cp "$lost/tiles000.art" "$work/lost-tiles000.before"
-(cd "$lost" && HOME="$work" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=no-such-driver exec "$tessery") \
-    >"$work/lost-stdout.txt" 2>"$work/lost-stderr.txt" &
-pid=$!
-track_process $pid
-window=$(find_window Tessery 30)
-[ -n "$window" ] || fail "the editor opened no window for the lost display"
-focus_window "$window"
+start_editor "$lost" lost-
 xdotool key space
 expect_title "~/lost - tile 0 - Tessery" "before the display is lost"
 xdotool key space Next y
