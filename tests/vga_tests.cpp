@@ -1,3 +1,4 @@
+#include "platform/frame_changes.h"
 #include "platform/vga.h"
 
 #include <gtest/gtest.h>
@@ -495,6 +496,50 @@ TEST(VgaCompose, AddressingModesScaleTheMemoryAddress) {
         const Frame f = vga.compose();
         EXPECT_EQ(at(f, 0, 0), pattern(0, c.plane_address)) << std::hex << +c.mode_control;
     }
+}
+
+// A front end converts and sends again only the part of the picture that
+// changed: the box around every changed pixel, on the scan lines that show
+// it, and nothing for a write that leaves a pixel as it was.
+TEST(VgaChangedArea, BoundsEveryChangedPixelAndNothingElse) {
+    Vga vga;
+    vga.set_mode(0x13);
+    fill_pattern(vga);
+    const Frame before = vga.compose();
+    EXPECT_EQ(changed_area(before, before), Rect{});
+
+    vga.write_byte(7 + 320 * 60, vga.read_byte(7 + 320 * 60));
+    EXPECT_EQ(changed_area(before, vga.compose()), Rect{});
+
+    // The right edge comes from the upper pixel, the left from the lower.
+    vga.write_byte(200 + 320 * 10, vga.read_byte(200 + 320 * 10) ^ 0x40);
+    EXPECT_EQ(changed_area(before, vga.compose()), (Rect{200, 20, 201, 22}));
+    vga.write_byte(40 + 320 * 50, vga.read_byte(40 + 320 * 50) ^ 0x01);
+    EXPECT_EQ(changed_area(before, vga.compose()), (Rect{40, 20, 201, 102}));
+
+    vga.write_byte(319 + 320 * 199, vga.read_byte(319 + 320 * 199) ^ 0x80);
+    EXPECT_EQ(changed_area(before, vga.compose()), (Rect{40, 20, 320, 400}));
+    vga.write_byte(0, vga.read_byte(0) ^ 0x02);
+    EXPECT_EQ(changed_area(before, vga.compose()), (Rect{0, 0, 320, 400}));
+}
+
+// Every pixel takes its colour from the DAC, and a frame of another size has
+// nothing in common with the one before.
+TEST(VgaChangedArea, AnotherPaletteOrSizeChangesTheWholePicture) {
+    Vga vga;
+    vga.set_mode(0x13);
+    const Frame graphics = vga.compose();
+    std::array<uint8_t, 768> rgb{};
+    vga.read_palette(rgb.data());
+    rgb[3 * 255 + 2] ^= 1;
+    vga.load_palette(rgb.data());
+    EXPECT_EQ(changed_area(graphics, vga.compose()), (Rect{0, 0, 320, 400}));
+
+    vga.set_mode(3);
+    const Frame text = vga.compose();
+    EXPECT_EQ(changed_area(graphics, text), (Rect{0, 0, 640, 400}));
+    EXPECT_EQ(changed_area(text, graphics), (Rect{0, 0, 320, 400}));
+    EXPECT_EQ(changed_area(Frame{}, graphics), (Rect{0, 0, 320, 400}));
 }
 
 TEST(VgaText, TeletypeHandlesControlCharactersWrapAndScroll) {

@@ -1,11 +1,13 @@
 #include "platform/sdl/sdl_screen.h"
 
 #include "platform/end_signal.h"
+#include "platform/frame_changes.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -138,6 +140,7 @@ void SdlScreen::textures_lost() {
     }
     enlargement_width_ = enlargement_height_ = 0;
     shown_                                   = Frame{};
+    stale_                                   = SDL_Rect{};
     painted_                                 = false;
 }
 
@@ -169,7 +172,9 @@ bool SdlScreen::upload(const Frame& frame) {
     if (source_ != nullptr) {
         SDL_QueryTexture(source_, nullptr, nullptr, &texture_width, &texture_height);
     }
-    if (source_ == nullptr || texture_width != frame.width || texture_height != frame.height) {
+    const bool new_texture =
+        source_ == nullptr || texture_width != frame.width || texture_height != frame.height;
+    if (new_texture) {
         if (source_ != nullptr) {
             SDL_DestroyTexture(source_);
         }
@@ -179,26 +184,36 @@ bool SdlScreen::upload(const Frame& frame) {
             return false;
         }
         SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(source_, SDL_BLENDMODE_NONE);
     }
 
     std::array<uint32_t, 256> colours{};
     for (size_t i = 0; i < colours.size(); ++i) {
         colours[i] = dac_to_argb(frame.palette[i]);
     }
-    void* texels = nullptr;
-    int pitch    = 0;
-    if (SDL_LockTexture(source_, nullptr, &texels, &pitch) != 0) {
-        return false;
-    }
-    for (int y = 0; y < frame.height; ++y) {
-        auto* row            = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) +
-                                                static_cast<ptrdiff_t>(y) * pitch);
-        const uint8_t* pixel = frame.pixels.data() + static_cast<size_t>(y) * frame.width;
-        for (int x = 0; x < frame.width; ++x) {
-            row[x] = colours[pixel[x]];
+    // Only what changed is converted and sent: a blinking frame changes a
+    // few dozen scan lines of a cell's width at each retrace.
+    const Rect area =
+        new_texture ? Rect{0, 0, frame.width, frame.height} : changed_area(shown_, frame);
+    const SDL_Rect changed{area.left, area.top, area.width(), area.height()};
+    if (!SDL_RectEmpty(&changed)) {
+        void* texels = nullptr;
+        int pitch    = 0;
+        if (SDL_LockTexture(source_, &changed, &texels, &pitch) != 0) {
+            return false;
         }
+        for (int y = 0; y < changed.h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) +
+                                                    static_cast<ptrdiff_t>(y) * pitch);
+            const uint8_t* pixel =
+                frame.pixels.data() + static_cast<size_t>(changed.y + y) * frame.width + changed.x;
+            for (int x = 0; x < changed.w; ++x) {
+                row[x] = colours[pixel[x]];
+            }
+        }
+        SDL_UnlockTexture(source_);
+        SDL_UnionRect(&stale_, &changed, &stale_);
     }
-    SDL_UnlockTexture(source_);
     shown_ = frame;
     return true;
 }
@@ -235,8 +250,10 @@ SDL_Texture* SdlScreen::enlargement(const SDL_Rect& target) {
         return nullptr;
     }
     SDL_SetTextureScaleMode(enlargement_, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(enlargement_, SDL_BLENDMODE_NONE);
     enlargement_width_  = width;
     enlargement_height_ = height;
+    stale_              = SDL_Rect{0, 0, frame_width, frame_height};
     return enlargement_;
 }
 
@@ -250,18 +267,42 @@ void SdlScreen::paint() {
     if (source_ != nullptr && output_width > 0 && output_height > 0) {
         target   = picture_rectangle(output_width, output_height);
         enlarged = enlargement(target);
-        if (enlarged != nullptr) {
+        if (enlarged != nullptr && !SDL_RectEmpty(&stale_)) {
+            // The enlargement keeps what it was drawn with; only the part
+            // of the frame that changed since is drawn into it again, each
+            // texel becoming the same block of texels as in a whole pass.
+            const int x_factor = enlargement_width_ / shown_.width;
+            const int y_factor = enlargement_height_ / shown_.height;
+            const SDL_Rect enlarged_stale{stale_.x * x_factor, stale_.y * y_factor,
+                                          stale_.w * x_factor, stale_.h * y_factor};
             if (SDL_SetRenderTarget(renderer_, enlarged) != 0 ||
-                SDL_RenderCopy(renderer_, source_, nullptr, nullptr) != 0) {
+                SDL_RenderCopy(renderer_, source_, &stale_, &enlarged_stale) != 0) {
                 enlarged = nullptr;
+            } else {
+                stale_ = SDL_Rect{};
             }
             SDL_SetRenderTarget(renderer_, nullptr);
         }
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     if (source_ != nullptr && target.w > 0 && target.h > 0) {
+        // The picture is opaque and covers its rectangle: only the bars
+        // beside it, or above and below it, are painted black.
+        const int right_x                  = target.x + target.w;
+        const int bottom_y                 = target.y + target.h;
+        const std::array<SDL_Rect, 4> bars = {
+            SDL_Rect{0, 0, target.x, output_height},
+            SDL_Rect{right_x, 0, output_width - right_x, output_height},
+            SDL_Rect{target.x, 0, target.w, target.y},
+            SDL_Rect{target.x, bottom_y, target.w, output_height - bottom_y}};
+        for (const SDL_Rect& bar : bars) {
+            if (!SDL_RectEmpty(&bar)) {
+                SDL_RenderFillRect(renderer_, &bar);
+            }
+        }
         SDL_RenderCopy(renderer_, enlarged != nullptr ? enlarged : source_, nullptr, &target);
+    } else {
+        SDL_RenderClear(renderer_);
     }
     SDL_RenderPresent(renderer_);
     painted_ = true;

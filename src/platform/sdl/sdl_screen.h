@@ -38,6 +38,7 @@ class SdlScreen {
     void invalidate() {
         painted_       = false;
         size_in_doubt_ = true;
+        stale_         = SDL_Rect{0, 0, shown_.width, shown_.height};
     }
     // Whether the window waits to be painted again.
     bool needs_painting() const { return !painted_; }
@@ -73,6 +74,10 @@ class SdlScreen {
     int max_texture_width_    = 0;
     int max_texture_height_   = 0;
     bool targets_supported_   = false;
+    // The part of the frame, in its own pixels, that the enlargement does
+    // not show yet: what changed since it was drawn, or all of it when it is
+    // new or its contents were lost.
+    SDL_Rect stale_{};
     Frame shown_;
     bool painted_ = false;
     // Whether SDL's idea of the window's size may have gone astray since it
