@@ -1,6 +1,7 @@
 #include "edit/undo.h"
 
 #include "model/geometry.h"
+#include "model/grid_difference.h"
 #include "screen/display.h"
 #include "screen/edit_view.h"
 
@@ -35,27 +36,7 @@ uint64_t memory_digest(const uint8_t* memory) {
 // The smallest rectangle holding every byte in which the two grids differ;
 // empty when they are the same.
 Rect changed_area(const uint8_t* a, const uint8_t* b) {
-    Rect area{k_edit_columns, k_edit_rows, 0, 0};
-    for (int y = 0; y < k_edit_rows; ++y) {
-        const uint8_t* ra = a + grid_offset(0, y);
-        const uint8_t* rb = b + grid_offset(0, y);
-        if (std::memcmp(ra, rb, k_edit_columns) == 0) {
-            continue;
-        }
-        int left = 0;
-        while (ra[left] == rb[left]) {
-            ++left;
-        }
-        int right = k_edit_columns;
-        while (ra[right - 1] == rb[right - 1]) {
-            --right;
-        }
-        area.left   = std::min(area.left, left);
-        area.right  = std::max(area.right, right);
-        area.top    = std::min(area.top, y);
-        area.bottom = y + 1;
-    }
-    return area.empty() ? Rect{} : area;
+    return differing_area(a, b, k_edit_columns, k_edit_rows);
 }
 
 Rect bounding(const Rect& a, const Rect& b) {

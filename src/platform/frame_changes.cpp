@@ -1,7 +1,6 @@
 #include "platform/frame_changes.h"
 
-#include <algorithm>
-#include <cstring>
+#include "model/grid_difference.h"
 
 namespace tessery {
 
@@ -13,27 +12,7 @@ Rect changed_area(const Frame& before, const Frame& after) {
         after.pixels.size() < size) {
         return whole;
     }
-    Rect area{after.width, after.height, 0, 0};
-    for (int y = 0; y < after.height; ++y) {
-        const uint8_t* old_row = before.pixels.data() + static_cast<size_t>(y) * after.width;
-        const uint8_t* new_row = after.pixels.data() + static_cast<size_t>(y) * after.width;
-        if (std::memcmp(old_row, new_row, after.width) == 0) {
-            continue;
-        }
-        int first = 0;
-        while (old_row[first] == new_row[first]) {
-            ++first;
-        }
-        int last = after.width;
-        while (old_row[last - 1] == new_row[last - 1]) {
-            --last;
-        }
-        area.left   = std::min(area.left, first);
-        area.right  = std::max(area.right, last);
-        area.top    = std::min(area.top, y);
-        area.bottom = y + 1;
-    }
-    return area.empty() ? Rect{} : area;
+    return differing_area(before.pixels.data(), after.pixels.data(), after.width, after.height);
 }
 
 } // namespace tessery
