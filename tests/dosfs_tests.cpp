@@ -318,6 +318,18 @@ TEST(DosfsReadFile, ReadsTheWholeFile) {
     EXPECT_EQ(dosfs.read_file("sub"), std::nullopt);
 }
 
+// The files of /proc tell a size of 0 and hold more: they are read to their
+// end all the same.
+TEST(DosfsReadFile, AFileThatTellsNoSizeIsReadToItsEnd) {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::vector<uint8_t> expected{std::istreambuf_iterator<char>(in), {}};
+    if (expected.empty()) {
+        GTEST_SKIP() << "no /proc to read";
+    }
+    Dosfs dosfs("/proc/self");
+    EXPECT_EQ(dosfs.read_file("CMDLINE"), expected);
+}
+
 TEST(DosfsReadFile, AFileTooLargeForMemoryIsAFileThatCannotBeRead) {
     if (test::k_address_sanitizer) {
         GTEST_SKIP() << "AddressSanitizer ends the program on a failed allocation";

@@ -634,13 +634,22 @@ std::optional<std::vector<uint8_t>> Dosfs::read_file(std::string_view name) cons
     // the callers go on as for one that does not open, and the editor keeps
     // its unsaved work instead of ending on the failed allocation.
     try {
+        // The bytes go straight into their vector, sized for the file and
+        // one byte more, so that the read which finds the end needs no
+        // room of its own; a file that has grown since (or that tells no
+        // size) makes the vector grow.
         struct stat st;
+        size_t expected = 0;
         if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-            bytes.reserve(static_cast<size_t>(st.st_size));
+            expected = static_cast<size_t>(st.st_size);
         }
-        uint8_t chunk[65536];
+        bytes.resize(expected + 1);
+        size_t filled = 0;
         for (;;) {
-            ssize_t done = ::read(fd, chunk, sizeof chunk);
+            if (filled == bytes.size()) {
+                bytes.resize(bytes.size() + std::max<size_t>(bytes.size() / 2, 65536));
+            }
+            ssize_t done = ::read(fd, bytes.data() + filled, bytes.size() - filled);
             if (done < 0 && errno == EINTR) {
                 continue;
             }
@@ -651,9 +660,13 @@ std::optional<std::vector<uint8_t>> Dosfs::read_file(std::string_view name) cons
             if (done == 0) {
                 break;
             }
-            bytes.insert(bytes.end(), chunk, chunk + done);
+            filled += static_cast<size_t>(done);
         }
+        bytes.resize(filled);
     } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return std::nullopt;
+    } catch (const std::length_error&) {
         ::close(fd);
         return std::nullopt;
     }
