@@ -338,6 +338,36 @@ TEST(SizeScenario, TrimmedTileIsStoredWithItsNewSizeAndOffsets) {
                              {1, {2, 1, 9, {1, 2}}}}));
 }
 
+TEST(SizeScenario, CorrectedOffsetsAreSavedWhenTheTrimmedTileIsNot) {
+    test::TempDir dir;
+    // Tile 0 is 4 by 1, x offset 5, y offset -2, its first three columns
+    // transparent.
+    const uint32_t attribute = 3 | offsets(5, -2);
+    struct Case {
+        const char* script;
+        const char* what;
+    };
+    const Case cases[] = {
+        {R"(Enter "o" PgDn "n" Esc "y")", "declined when leaving the tile"},
+        {R"(Enter "o" Esc "y" "n")", "declined when quitting"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::write_file(
+            dir / "tiles000.art",
+            test::archive_bytes(0, 1, 2,
+                                {{0, {4, 1, attribute, {T, T, T, 7}}}, {1, {2, 1, 9, {1, 2}}}}));
+        const auto r = test::run_script(dir.path(), c.script);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The pixels stay as they were; net left 3 moves the x offset by
+        // -(3 >> 1) = -1, as the info line showed it.
+        EXPECT_EQ(
+            test::read_file(dir / "tiles000.art"),
+            test::archive_bytes(
+                0, 1, 2, {{0, {4, 1, 3 | offsets(4, -2), {T, T, T, 7}}}, {1, {2, 1, 9, {1, 2}}}}));
+    }
+}
+
 TEST(SizeScenario, PromptedSizeGrowsTheTileWithTransparency) {
     test::TempDir dir;
     test::write_file(dir / "tiles000.art",

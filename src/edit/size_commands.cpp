@@ -151,8 +151,16 @@ KeyUse set_tile_size(Editor& ed) {
 KeyUse trim_tile(Editor& ed) {
     if (ed.edit.width > 0 && ed.edit.height > 0) {
         const TrimResult trim = trim_transparent_borders(ed.edit);
-        uint32_t& attribute   = ed.tiles.attribute[ed.current_tile];
-        attribute             = correct_centre_offsets(attribute, trim.net_left, trim.net_top);
+        // The attribute word lives in the tile tables, which are written
+        // with the archive: corrected offsets are a change of the archive
+        // whatever "Save current tile?" is answered, as a new frame count
+        // is, so that the offsets shown are the ones saved.
+        uint32_t& attribute      = ed.tiles.attribute[ed.current_tile];
+        const uint32_t corrected = correct_centre_offsets(attribute, trim.net_left, trim.net_top);
+        if (corrected != attribute) {
+            attribute          = corrected;
+            ed.archive_changed = true;
+        }
         resize(ed, ed.edit.width, ed.edit.height);
     }
     return KeyUse::consumed;
