@@ -99,7 +99,16 @@ TEST(Undo, EveryCommandUndoesAndRedoesByteForByte) {
         f.tile(12, 9, [](int x, int y) { return x < 8 ? 64 + (x * 7 + y * 3) % 32 : 100; });
         f.cursor(3, 4);
     };
-    auto trail                = [](EditorFixture& f) { f.ed.trail_mode = true; };
+    auto trail = [](EditorFixture& f) { f.ed.trail_mode = true; };
+    // A tile with no columns, whose size changes show or hide no pixel.
+    auto no_columns = [](EditorFixture& f) {
+        f.ed.edit.width  = 0;
+        f.ed.edit.height = 5;
+    };
+    auto nothing = [](EditorFixture& f) {
+        f.ed.edit.width  = 0;
+        f.ed.edit.height = 0;
+    };
     const CommandCase cases[] = {
         {"Paint", {' '}},
         {"Paint", {'t'}},
@@ -128,6 +137,8 @@ TEST(Undo, EveryCommandUndoesAndRedoesByteForByte) {
         {"Clear", {0, key::k_delete}},
         {"Size 32 by 32", {0, key::k_alt_2}},
         {"Size", {'s', 8, 8, '2', '0', '\r', 8, '3', '\r'}},
+        {"Size", {'s', '\r', '3', '\r'}, nothing},
+        {"Clear", {0, key::k_delete}, no_columns},
         {"Trim", {'o'}, bordered},
         {"One frame more", {'+'}},
         {"One frame less", {'-'}},

@@ -39,9 +39,11 @@ Rect changed_area(const uint8_t* a, const uint8_t* b) {
     return differing_area(a, b, k_edit_columns, k_edit_rows);
 }
 
+// Empty when both are: a size change between sizes with no pixels (0 by 5
+// to 0 by 0, say) shows or hides none, and the step keeps no patch.
 Rect bounding(const Rect& a, const Rect& b) {
     if (a.empty()) {
-        return b;
+        return b.empty() ? Rect{} : b;
     }
     if (b.empty()) {
         return a;
