@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,19 @@ namespace {
 void deal_row(const uint8_t* __restrict row, int groups, uint8_t* __restrict plane0,
               uint8_t* __restrict plane1, uint8_t* __restrict plane2, uint8_t* __restrict plane3) {
     for (int i = 0; i < groups; ++i) {
+        plane0[i] = row[4 * i];
+        plane1[i] = row[4 * i + 1];
+        plane2[i] = row[4 * i + 2];
+        plane3[i] = row[4 * i + 3];
+    }
+}
+
+// The same for 16 groups, which the compiler turns into a few whole-register
+// loads, shuffles and stores.
+void deal_16_groups(const uint8_t* __restrict row, uint8_t* __restrict plane0,
+                    uint8_t* __restrict plane1, uint8_t* __restrict plane2,
+                    uint8_t* __restrict plane3) {
+    for (int i = 0; i < 16; ++i) {
         plane0[i] = row[4 * i];
         plane1[i] = row[4 * i + 1];
         plane2[i] = row[4 * i + 2];
@@ -56,6 +70,23 @@ bool png_named(std::string_view name) {
            contains_without_case(name.substr(dot), ".png");
 }
 
+// A row's groups to the planes: 16 at a time when there are that many, the
+// last 16 taken again where they overlap the ones before.
+void deal_picture_row(const uint8_t* row, int groups, uint8_t* plane0, uint8_t* plane1,
+                      uint8_t* plane2, uint8_t* plane3) {
+    if (groups < 16) {
+        deal_row(row, groups, plane0, plane1, plane2, plane3);
+        return;
+    }
+    for (int i = 0; i + 16 <= groups; i += 16) {
+        deal_16_groups(row + 4 * i, plane0 + i, plane1 + i, plane2 + i, plane3 + i);
+    }
+    if (groups % 16 != 0) {
+        const int last = groups - 16;
+        deal_16_groups(row + 4 * last, plane0 + last, plane1 + last, plane2 + last, plane3 + last);
+    }
+}
+
 // The picture's shown part drawn at the surface's top-left and the rest of
 // the surface cleared to colour 0: column x of the surface is byte x / 4 of
 // plane x mod 4, so each row's pixels are dealt out to the four planes in
@@ -66,19 +97,27 @@ void draw_on_surface(Vga& vga, const Picture& picture) {
     for (int p = 0; p < 4; ++p) {
         planes[p] = vga.plane(p);
     }
-    const int width = picture.shown_width;
+    const int width      = picture.shown_width;
+    const int groups     = width / 4;
+    const size_t covered = static_cast<size_t>(groups);
+    // Each plane row is cleared 16 bytes at a time from the last 16 that the
+    // picture covers whole, and the picture's groups then stored over the
+    // start of that: 16 groups at a time, the last 16 of a row of at least
+    // 16 taken again where they overlap the ones before.
+    const size_t cleared_from = covered / 16 * 16;
     for (int y = 0; y < picture.shown_height; ++y) {
         const uint8_t* row = picture.pixels.data() + static_cast<size_t>(width) * y;
         const size_t start = k_row_bytes * static_cast<size_t>(y);
-        deal_row(row, width / 4, planes[0] + start, planes[1] + start, planes[2] + start,
-                 planes[3] + start);
-        // The plane bytes right of the picture, the one holding its last
-        // pixels among them when its width is not a multiple of 4.
-        const size_t covered = static_cast<size_t>(width / 4);
         for (int p = 0; p < 4; ++p) {
-            std::fill(planes[p] + start + covered, planes[p] + start + k_row_bytes, uint8_t{0});
+            for (size_t i = cleared_from; i < k_row_bytes; i += 16) {
+                std::memset(planes[p] + start + i, 0, 16);
+            }
         }
-        for (int x = width / 4 * 4; x < width; ++x) {
+        deal_picture_row(row, groups, planes[0] + start, planes[1] + start, planes[2] + start,
+                         planes[3] + start);
+        // The plane byte holding the last pixels when the width is not a
+        // multiple of 4.
+        for (int x = groups * 4; x < width; ++x) {
             planes[x % 4][start + covered] = row[x];
         }
     }
