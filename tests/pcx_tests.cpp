@@ -5,6 +5,7 @@
 #include "formats/pcx.h"
 #include "formats/pcx_blocks.h"
 #include "picture_files.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
@@ -242,14 +243,15 @@ TEST(Pcx, MixesOfRunsAndSinglePixelsDecodeAsTokenByToken) {
                 const bool captured = below(2) == 0;
                 const int runs      = 16 + below(70);
                 for (int i = 0; i < runs && pixels.size() < wanted; ++i) {
-                    const int count   = captured ? 1 : 1 + below(3);
-                    const auto value  = static_cast<uint8_t>(captured ? 0xC0 + below(64) : 0xC1);
+                    const int count  = captured ? 1 : 1 + below(3);
+                    const auto value = static_cast<uint8_t>(captured ? 0xC0 + below(64) : 0xC1);
                     tokens.push_back(static_cast<uint8_t>(0xC0 | count));
                     tokens.push_back(value);
                     pixels.insert(pixels.end(), static_cast<size_t>(count), value);
                 }
             } else if (kind < 10) {
-                const int singles = below(8) == 0 ? 17 + below(below(4) == 0 ? 400 : 100) : below(6);
+                const int singles =
+                    below(8) == 0 ? 17 + below(below(4) == 0 ? 400 : 100) : below(6);
                 for (int i = 0; i < singles && pixels.size() < wanted; ++i) {
                     const auto single = static_cast<uint8_t>(below(0xC0));
                     tokens.push_back(single);
@@ -312,7 +314,7 @@ TEST(Pcx, BlockMasksAgreeWithThePlainVersions) {
         const uint32_t marked_share = engine() % 5; // of 4: none to all
         for (uint8_t& byte : block) {
             byte = static_cast<uint8_t>(engine() % 4 < marked_share ? 0xC0 | engine() % 64
-                                                                     : engine() % 0xC0);
+                                                                    : engine() % 0xC0);
         }
         SCOPED_TRACE(trial);
         EXPECT_EQ(blocks::marked_bytes(block.data()), blocks::plain::marked_bytes(block.data()));
@@ -328,6 +330,179 @@ TEST(Pcx, BlockMasksAgreeWithThePlainVersions) {
         blocks::plain::take_odd_bytes(block.data(), plain_odd.data());
         EXPECT_EQ(odd, plain_odd);
     }
+}
+
+// What a reader that takes one byte after another gives: the plain version
+// of the whole decoder, against which its block and chunk paths are held.
+std::optional<Picture> decode_token_by_token(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < 128) {
+        return std::nullopt;
+    }
+    Picture p;
+    p.width                = bytes[12] | bytes[13] << 8;
+    p.height               = bytes[14] | bytes[15] << 8;
+    p.shown_width          = std::min(p.width, tessery::k_surface_columns);
+    p.shown_height         = p.shown_width == 0 ? 0 : std::min(p.height, tessery::k_surface_rows);
+    const auto width       = static_cast<uint64_t>(p.width);
+    const uint64_t total   = width * static_cast<uint64_t>(p.height);
+    const auto shown_width = static_cast<uint64_t>(p.shown_width);
+    p.pixels.assign(p.shown_width * static_cast<size_t>(tessery::k_surface_rows), 0);
+    uint64_t n = 0;
+    size_t at  = 128;
+    auto put   = [&](uint8_t colour) {
+        if (n % width < shown_width && n / width < tessery::k_surface_rows) {
+            p.pixels[static_cast<size_t>(n / width * shown_width + n % width)] = colour;
+        }
+        ++n;
+    };
+    bool whole = true;
+    while (n < total) {
+        if (at == bytes.size()) {
+            whole = false;
+            break;
+        }
+        const uint8_t byte = bytes[at++];
+        if ((byte & 0xC0) != 0xC0) {
+            put(byte);
+            continue;
+        }
+        if (at == bytes.size()) {
+            whole = false;
+            break;
+        }
+        const uint8_t colour = bytes[at++];
+        for (int i = 0; i < (byte & 0x3F); ++i) {
+            put(colour);
+        }
+    }
+    // A run that spills past the last row shows in the rows it reaches.
+    if (p.shown_width > 0) {
+        const uint64_t rows = std::min<uint64_t>((n + width - 1) / width, tessery::k_surface_rows);
+        p.shown_height      = std::max(p.shown_height, static_cast<int>(rows));
+    }
+    p.pixels.resize(p.shown_width * static_cast<size_t>(p.shown_height));
+    if (!whole) {
+        return p;
+    }
+    if (at < bytes.size() && bytes[at] == 0x0C) {
+        if (bytes.size() - at - 1 < 768) {
+            return p;
+        }
+        for (int k = 0; k < 256; ++k) {
+            p.palette[k] = {static_cast<uint8_t>(bytes[at + 1 + 3 * k] >> 2),
+                            static_cast<uint8_t>(bytes[at + 2 + 3 * k] >> 2),
+                            static_cast<uint8_t>(bytes[at + 3 + 3 * k] >> 2)};
+        }
+        p.defined_entries = 256;
+    }
+    p.complete = true;
+    return p;
+}
+
+void expect_same_picture(const std::optional<Picture>& got, const std::optional<Picture>& wanted) {
+    ASSERT_EQ(got.has_value(), wanted.has_value());
+    if (!wanted) {
+        return;
+    }
+    EXPECT_EQ(got->width, wanted->width);
+    EXPECT_EQ(got->height, wanted->height);
+    EXPECT_EQ(got->shown_width, wanted->shown_width);
+    EXPECT_EQ(got->shown_height, wanted->shown_height);
+    EXPECT_TRUE(got->pixels == wanted->pixels);
+    EXPECT_EQ(got->defined_entries, wanted->defined_entries);
+    EXPECT_EQ(defined_palette(*got), defined_palette(*wanted));
+    EXPECT_EQ(got->complete, wanted->complete);
+}
+
+// Files of every mix the fast paths tell apart, against the token-by-token
+// reader, as the processor decodes them and as one without AVX2 does: runs of
+// two pixels whose count or colour is 0xC2 (or both), 0xC2 in a block's last
+// byte, runs of none and of 63, stretches of single pixels longer than a
+// block, blocks of one-pixel runs at either parity, bytes at random, pictures
+// wider than the surface and taller, and files cut anywhere.
+TEST(Pcx, EveryPathDecodesAsTokenByToken) {
+    std::mt19937 random(4711);
+    auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    struct Shape {
+        uint16_t width;
+        uint16_t height;
+    };
+    const Shape shapes[] = {{400, 300}, {1024, 70}, {1025, 40}, {2000, 30}, {1, 700},
+                            {7, 9},     {64, 300},  {1023, 5},  {0, 10},    {33, 256}};
+    for (int trial = 0; trial < 400; ++trial) {
+        const Shape shape      = shapes[trial % std::size(shapes)];
+        std::vector<uint8_t> b = pcx_header(shape.width, shape.height, 0, 0).data;
+        // Somewhat more pixels than the picture has, or fewer.
+        const uint64_t wanted =
+            uint64_t{shape.width} * shape.height * (1 + below(4)) / 2 + below(300);
+        const uint32_t style = below(6);
+        uint64_t pixels      = 0;
+        while (pixels < wanted) {
+            const uint32_t kind = style == 0 ? 99 : below(24);
+            if (kind == 99) {
+                b.push_back(static_cast<uint8_t>(below(256)));
+                pixels += 1;
+            } else if (kind < 7) {
+                const uint32_t singles = below(10) == 0 ? 20 + below(150) : below(6);
+                for (uint32_t i = 0; i < singles; ++i) {
+                    b.push_back(static_cast<uint8_t>(below(0xC0)));
+                }
+                pixels += singles;
+            } else if (kind < 13) {
+                const uint32_t colour_kind = below(4);
+                b.push_back(0xC2);
+                b.push_back(static_cast<uint8_t>(colour_kind == 0   ? 0xC2
+                                                 : colour_kind == 1 ? 0xC0 + below(64)
+                                                                    : below(256)));
+                pixels += 2;
+            } else if (kind < 15) {
+                const uint32_t runs = 16 + below(60);
+                for (uint32_t i = 0; i < runs; ++i) {
+                    b.push_back(0xC1);
+                    b.push_back(static_cast<uint8_t>(0xC0 + below(64)));
+                }
+                pixels += runs;
+            } else if (kind < 16) {
+                b.push_back(below(2) == 0 ? 0xC0 : 0xFF);
+                b.push_back(static_cast<uint8_t>(below(256)));
+                pixels += b[b.size() - 2] & 0x3F;
+            } else {
+                const uint32_t count = below(3) == 0 ? below(64) : 1 + below(5);
+                b.push_back(static_cast<uint8_t>(0xC0 | count));
+                b.push_back(static_cast<uint8_t>(below(3) == 0 ? 0xC0 + below(64) : below(256)));
+                pixels += count;
+            }
+        }
+        switch (below(4)) {
+            case 0: // a palette
+                b.push_back(0x0C);
+                for (int i = 0; i < 768; ++i) {
+                    b.push_back(static_cast<uint8_t>(below(256)));
+                }
+                break;
+            case 1: // one the file cuts short
+                b.push_back(0x0C);
+                b.resize(b.size() + below(768), 0x55);
+                break;
+            default:
+                break;
+        }
+        if (below(4) == 0) {
+            b.resize(128 + below(static_cast<uint32_t>(b.size() - 127)));
+        }
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const std::optional<Picture> wanted_picture = decode_token_by_token(b);
+        expect_same_picture(decode_pcx(b), wanted_picture);
+        expect_same_picture(tessery::pcx_decoding::decode_without_avx2(b), wanted_picture);
+    }
+}
+
+// Found by fuzzing: a chunk of blocks that ended less than 32 bytes before
+// the end of the data read past it (shown under the sanitizers).
+TEST(Pcx, FuzzFoundChunkAtTheEndOfTheData) {
+    const auto bytes =
+        test::read_file(std::string(TESSERY_TEST_DATA) + "/pcx-chunk-at-the-end-of-the-data.pcx");
+    expect_same_picture(decode_pcx(bytes), decode_token_by_token(bytes));
 }
 
 TEST(Pcx, ShortHeaderIsNoPicture) {

@@ -8,6 +8,11 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TESSERY_PCX_AVX2 1
+#include <immintrin.h>
+#endif
+
 namespace tessery {
 
 using picture_decoding::ByteReader;
@@ -144,19 +149,274 @@ uint64_t count_block(const uint8_t* p, size_t& taken) {
     return pcx_blocks::run_lengths(p, counts) + static_cast<uint64_t>(std::popcount(singles));
 }
 
+#if defined(TESSERY_PCX_AVX2)
+
+// With AVX2 (and the bit instructions that come with it) up to 16 blocks
+// are decoded together, in two passes. The first works out each block's
+// masks from two 32-byte loads, copies its bytes with the runs of two pixels
+// widened to their pixels and lists the offsets of the other runs' count
+// bytes, for all the blocks in one list. The second goes through that list
+// storing pixels, through all the blocks without stopping at each one's
+// end; a stretch of single pixels goes on across blocks.
+//
+// A run of two pixels takes two bytes, so in the copy its count byte becomes
+// its colour and the two bytes are its two pixels in place, copied with the
+// single pixels around them: it is the commonest run, and this way no work
+// is done for it one run at a time. That needs every 0xC2 of the block to be
+// a count byte (else the block is copied as it is and all its runs listed),
+// and one in the block's last byte, whose colour is the byte after the
+// block, stays a run.
+constexpr uint8_t k_pair_run       = k_run_marker | 2;
+constexpr size_t k_chunk_blocks    = 16;
+constexpr size_t k_chunk_bytes     = k_chunk_blocks * (k_block_bytes + 1);
+constexpr uint64_t k_not_last_byte = ~uint64_t{0} >> 1;
+// What a chunk may write for each of its blocks: the block's pixels, and up
+// to 63 bytes past the last run.
+constexpr uint64_t k_chunk_room_per_block = k_block_pixels + 64;
+
+struct Chunk {
+    // The blocks' bytes, runs of two pixels widened, and the 32 after them
+    // that the second pass's loads of 32 bytes may take.
+    std::array<uint8_t, k_chunk_bytes + 32> bytes;
+    // The offsets from the chunk's first byte of the other runs' count
+    // bytes; 8 are stored for each block whatever its number of runs.
+    std::array<uint16_t, k_chunk_blocks * 32 + 8> runs;
+};
+
+#define TESSERY_AVX2 [[gnu::target("avx2,bmi,bmi2,popcnt")]]
+
+// The bytes of 0xC0 and above among the 64 from low and high.
+TESSERY_AVX2 inline uint64_t marked_bytes_avx2(__m256i low, __m256i high) {
+    // As in pcx_blocks::marked_bytes: bit 6 of each byte shifted to bit 7.
+    const auto low_marked = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(low, _mm256_slli_epi16(low, 1))));
+    const auto high_marked = static_cast<uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(high, _mm256_slli_epi16(high, 1))));
+    return low_marked | static_cast<uint64_t>(high_marked) << 32;
+}
+
+// The offsets of the set bits of `runs`, each plus `first`, from `to` on;
+// returns how many. The first 8 are stored whatever their number (65 past
+// `first` where no bit is left), so that the usual block, with fewer, takes
+// no branch on it.
+TESSERY_AVX2 inline uint32_t list_runs(uint64_t runs, size_t first, uint16_t* to) {
+    const auto count = static_cast<uint32_t>(_mm_popcnt_u64(runs));
+    uint64_t rest    = runs;
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        to[i] = static_cast<uint16_t>(first + _tzcnt_u64(rest));
+        rest  = _blsr_u64(rest);
+    }
+    for (uint16_t* next = to + 8; rest != 0; rest = _blsr_u64(rest)) {
+        *next++ = static_cast<uint16_t>(first + _tzcnt_u64(rest));
+    }
+    return count;
+}
+
+// The blocks from p on, at most `blocks` of them and none after the first
+// that is 32 one-pixel runs (those are left to draw_block), decoded into
+// `out`, up to 63 bytes past the pixels stored too; returns how many pixels,
+// and the bytes taken.
+TESSERY_AVX2 uint64_t decode_chunk(const uint8_t* p, size_t blocks, Chunk& chunk, uint8_t* out,
+                                   size_t& taken) {
+    const __m256i pair = _mm256_set1_epi8(static_cast<char>(k_pair_run));
+    size_t at          = 0;
+    uint32_t run_count = 0;
+    for (size_t block = 0; block < blocks; ++block) {
+        const uint8_t* bytes = p + at;
+        if (block > 0 && bytes[0] == k_one_pixel_run && one_pixel_runs(bytes)) {
+            break;
+        }
+        const __m256i low      = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+        const __m256i high     = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+        const uint64_t counts  = block_counts(marked_bytes_avx2(low, high));
+        const __m256i low_two  = _mm256_cmpeq_epi8(low, pair);
+        const __m256i high_two = _mm256_cmpeq_epi8(high, pair);
+        const uint64_t pairs =
+            static_cast<uint32_t>(_mm256_movemask_epi8(low_two)) |
+            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high_two))) << 32;
+        uint8_t* copy = chunk.bytes.data() + at;
+        uint64_t runs = counts;
+        if ((pairs & ~counts) == 0) {
+            const __m256i low_next =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 1));
+            const __m256i high_next =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 33));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy),
+                                _mm256_blendv_epi8(low, low_next, low_two));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + 32),
+                                _mm256_blendv_epi8(high, high_next, high_two));
+            runs &= ~(pairs & k_not_last_byte);
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), low);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + 32), high);
+        }
+        run_count += list_runs(runs, at, chunk.runs.data() + run_count);
+        at += block_taken(counts);
+    }
+    // The bytes after the last block, for the loads of 32 bytes below. Within
+    // the chunk, the byte after a block that ends in a count byte is that
+    // run's colour, which is never copied as a pixel.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(chunk.bytes.data() + at),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at)));
+
+    // Each run stores the first 16 single pixels before it and the first 16
+    // of its own, the rest of a longer stretch or run going on 32 at a time.
+    // Stores cost most here, and a branch the processor guesses wrong on
+    // some runs costs less than more of them on every run.
+    uint8_t* to          = out;
+    size_t from          = 0;
+    const uint8_t* bytes = chunk.bytes.data();
+    for (uint32_t i = 0; i < run_count; ++i) {
+        const size_t run     = chunk.runs[i];
+        const size_t single  = run - from;
+        const size_t count   = p[run] & 0x3Fu;
+        const __m256i colour = _mm256_set1_epi8(static_cast<char>(p[run + 1]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from)));
+        if (single > 16) {
+            for (size_t j = 16; j < single; j += 32) {
+                _mm256_storeu_si256(
+                    reinterpret_cast<__m256i*>(to + j),
+                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + from + j)));
+            }
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + single), _mm256_castsi256_si128(colour));
+        if (count > 16) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + single + 16), colour);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + single + 32), colour);
+        }
+        to += single + count;
+        from = run + 2;
+    }
+    for (size_t j = from; j < at; j += 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + (j - from)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + j)));
+    }
+    if (from < at) {
+        to += at - from;
+    }
+    taken = at;
+    return static_cast<uint64_t>(to - out);
+}
+
+// The sum of the low six bits of the 32 bytes at the set bits of `counts`, in
+// four parts: each bit spread to a byte, 0xFF where it is set.
+TESSERY_AVX2 inline __m256i run_lengths_avx2(__m256i bytes, uint32_t counts) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2,
+                                            2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i bit    = _mm256_set1_epi64x(static_cast<int64_t>(0x8040201008040201u));
+    const __m256i bits   = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(counts)), spread);
+    const __m256i selected = _mm256_cmpeq_epi8(_mm256_and_si256(bits, bit), bit);
+    return _mm256_sad_epu8(
+        _mm256_and_si256(_mm256_and_si256(bytes, selected), _mm256_set1_epi8(0x3F)),
+        _mm256_setzero_si256());
+}
+
+// count_block with AVX2.
+TESSERY_AVX2 uint64_t count_block_avx2(const uint8_t* p, size_t& taken) {
+    if (p[0] == k_one_pixel_run && one_pixel_runs(p)) {
+        taken = k_block_bytes;
+        return k_block_bytes / 2;
+    }
+    const __m256i low     = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i high    = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const uint64_t marked = marked_bytes_avx2(low, high);
+    const uint64_t counts = block_counts(marked);
+    taken                 = block_taken(counts);
+    const __m256i sums =
+        _mm256_add_epi64(run_lengths_avx2(low, static_cast<uint32_t>(counts)),
+                         run_lengths_avx2(high, static_cast<uint32_t>(counts >> 32)));
+    const __m128i halves =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    const uint64_t singles = ~marked & ~pcx_blocks::run_colours(marked);
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(halves)) +
+           static_cast<uint64_t>(_mm_extract_epi64(halves, 1)) +
+           static_cast<uint64_t>(_mm_popcnt_u64(singles));
+}
+
+// The first loop of count_runs below with count_block_avx2; returns the
+// pixels counted.
+TESSERY_AVX2 uint64_t count_blocks_avx2(std::span<const uint8_t> data, size_t& at,
+                                        uint64_t wanted) {
+    uint64_t counted = 0;
+    while (data.size() - at >= k_block_reach) {
+        size_t taken          = 0;
+        const uint64_t pixels = count_block_avx2(data.data() + at, taken);
+        if (pixels >= wanted - counted) {
+            break;
+        }
+        counted += pixels;
+        at += taken;
+    }
+    return counted;
+}
+
+// Runs through the chunks while the room left and the data hold a whole
+// one; returns the pixels written, up to 63 bytes past them stored too.
+TESSERY_AVX2 uint64_t decode_chunks_in_room(std::span<const uint8_t> data, size_t& at, uint8_t* out,
+                                            uint64_t room) {
+    uint64_t written = 0;
+    Chunk chunk{};
+    // A chunk of n blocks takes at most 65 * n bytes, and its blocks and the
+    // copy after them read up to 32 past those.
+    while (data.size() - at >= k_block_bytes + 1 + 32 && room - written >= k_chunk_room_per_block) {
+        const uint8_t* p = data.data() + at;
+        // A capture of colours from 0xC0 on, as in draw_block.
+        if (p[0] == k_one_pixel_run && one_pixel_runs(p)) {
+            pcx_blocks::take_odd_bytes(p, out + written);
+            written += k_block_bytes / 2;
+            at += k_block_bytes;
+            continue;
+        }
+        const uint64_t blocks =
+            std::min<uint64_t>({k_chunk_blocks, (room - written) / k_chunk_room_per_block,
+                                (data.size() - at - 32) / (k_block_bytes + 1)});
+        size_t taken = 0;
+        written += decode_chunk(p, blocks, chunk, out + written, taken);
+        at += taken;
+    }
+    return written;
+}
+
+#undef TESSERY_AVX2
+
+bool avx2_usable() {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+
+const bool k_has_avx2 = avx2_usable();
+
+#else
+
+constexpr bool k_has_avx2 = false;
+
+#endif
+
 // Runs written straight into the picture while neither the data nor the
 // picture can end within the next one; returns the pixels written. First
-// whole blocks of 64 bytes, while the room left holds any block's pixels;
-// then runs in batches of as many as surely fit (a run takes at most two
-// bytes and gives at most 63 pixels), checking nothing within a batch. The
-// first 16 pixels of a run are stored at once, whatever its length, and what
-// comes next stores over those beyond it; the ones stored past the last run
-// are cleared again at the end (every pixel from `out` on was still 0).
-uint64_t decode_runs_in_room(std::span<const uint8_t> data, size_t& at, uint8_t* out,
-                             uint64_t room) {
+// chunks of blocks with AVX2, then whole blocks of 64 bytes, while the room
+// left holds any block's pixels or, near its end, the block's own; then runs
+// in batches of as many as surely fit (a run takes at most two bytes and
+// gives at most 63 pixels), checking nothing within a batch. The first 16
+// pixels of a run are stored at once, whatever its length, and what comes
+// next stores over those beyond it; the ones stored past the last run are
+// cleared again at the end (every pixel from `out` on was still 0).
+uint64_t decode_runs_in_room(std::span<const uint8_t> data, size_t& at, uint8_t* out, uint64_t room,
+                             [[maybe_unused]] bool avx2) {
     uint64_t written = 0;
-    while (room - written >= k_block_room && data.size() - at >= k_block_reach) {
+#if defined(TESSERY_PCX_AVX2)
+    if (avx2) {
+        written = decode_chunks_in_room(data, at, out, room);
+    }
+#endif
+    while (data.size() - at >= k_block_reach) {
         size_t taken = 0;
+        if (room - written < k_block_room &&
+            count_block(data.data() + at, taken) + 16 > room - written) {
+            break;
+        }
         written += draw_block(data.data() + at, out + written, taken);
         at += taken;
     }
@@ -183,7 +443,7 @@ uint64_t decode_runs_in_room(std::span<const uint8_t> data, size_t& at, uint8_t*
             at += 2;
         }
     }
-    std::memset(out + written, 0, static_cast<size_t>(std::min<uint64_t>(16, room - written)));
+    std::memset(out + written, 0, static_cast<size_t>(std::min<uint64_t>(64, room - written)));
     return written;
 }
 
@@ -191,8 +451,14 @@ uint64_t decode_runs_in_room(std::span<const uint8_t> data, size_t& at, uint8_t*
 // the data (false then): whole blocks while a block's pixels leave some
 // still wanted (every token in it then starts before the last one wanted is
 // reached), then in batches as above, the last runs one by one.
-bool count_runs(std::span<const uint8_t> data, size_t& at, uint64_t wanted, uint64_t& counted) {
+bool count_runs(std::span<const uint8_t> data, size_t& at, uint64_t wanted, uint64_t& counted,
+                [[maybe_unused]] bool avx2) {
     counted = 0;
+#if defined(TESSERY_PCX_AVX2)
+    if (avx2) {
+        counted = count_blocks_avx2(data, at, wanted);
+    }
+#endif
     while (data.size() - at >= k_block_reach) {
         size_t taken          = 0;
         const uint64_t pixels = count_block(data.data() + at, taken);
@@ -233,9 +499,8 @@ bool count_runs(std::span<const uint8_t> data, size_t& at, uint64_t wanted, uint
     return true;
 }
 
-} // namespace
-
-std::optional<Picture> decode_pcx(std::span<const uint8_t> bytes) {
+// The picture in `bytes`, with the AVX2 passes or without.
+std::optional<Picture> decode(std::span<const uint8_t> bytes, bool avx2) {
     if (bytes.size() < k_header_bytes) {
         return std::nullopt;
     }
@@ -249,13 +514,13 @@ std::optional<Picture> decode_pcx(std::span<const uint8_t> bytes) {
     while (whole && !canvas.done()) {
         const uint64_t room = canvas.room();
         if (room >= k_longest_run && bytes.size() - at >= 2) {
-            canvas.advance(decode_runs_in_room(bytes, at, canvas.here(), room));
+            canvas.advance(decode_runs_in_room(bytes, at, canvas.here(), room, avx2));
             continue;
         }
         // Below the surface the pixels are only counted.
         if (canvas.past_surface()) {
             uint64_t counted = 0;
-            whole            = count_runs(bytes, at, canvas.left(), counted);
+            whole            = count_runs(bytes, at, canvas.left(), counted, avx2);
             canvas.skip(counted);
             continue;
         }
@@ -291,6 +556,20 @@ std::optional<Picture> decode_pcx(std::span<const uint8_t> bytes) {
     picture.complete = true;
     return picture;
 }
+
+} // namespace
+
+std::optional<Picture> decode_pcx(std::span<const uint8_t> bytes) {
+    return decode(bytes, k_has_avx2);
+}
+
+namespace pcx_decoding {
+
+std::optional<Picture> decode_without_avx2(std::span<const uint8_t> bytes) {
+    return decode(bytes, false);
+}
+
+} // namespace pcx_decoding
 
 namespace pcx_encoding {
 

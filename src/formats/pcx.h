@@ -28,6 +28,14 @@ namespace tessery {
 // palette the end of the file cuts short, no palette is taken.
 std::optional<Picture> decode_pcx(std::span<const uint8_t> bytes);
 
+namespace pcx_decoding {
+
+// decode_pcx as it runs on a processor without AVX2, for the tests to hold
+// the two against each other on one that has it.
+std::optional<Picture> decode_without_avx2(std::span<const uint8_t> bytes);
+
+} // namespace pcx_decoding
+
 namespace pcx_encoding {
 
 // Runs are counted in the low six bits of a byte whose top two bits are set.
