@@ -30,9 +30,9 @@ void deal_row(const uint8_t* __restrict row, int groups, uint8_t* __restrict pla
 
 // The same for 16 groups, which the compiler turns into a few whole-register
 // loads, shuffles and stores.
-void deal_16_groups(const uint8_t* __restrict row, uint8_t* __restrict plane0,
-                    uint8_t* __restrict plane1, uint8_t* __restrict plane2,
-                    uint8_t* __restrict plane3) {
+[[gnu::always_inline]] inline void
+deal_16_groups(const uint8_t* __restrict row, uint8_t* __restrict plane0,
+               uint8_t* __restrict plane1, uint8_t* __restrict plane2, uint8_t* __restrict plane3) {
     for (int i = 0; i < 16; ++i) {
         plane0[i] = row[4 * i];
         plane1[i] = row[4 * i + 1];
@@ -97,22 +97,17 @@ void draw_on_surface(Vga& vga, const Picture& picture) {
     for (int p = 0; p < 4; ++p) {
         planes[p] = vga.plane(p);
     }
+    // Each plane is cleared whole, in one call that stores as fast as the
+    // processor can, and the picture's rows then stored over it.
+    for (int p = 0; p < 4; ++p) {
+        std::memset(planes[p], 0, Vga::k_plane_bytes);
+    }
     const int width      = picture.shown_width;
     const int groups     = width / 4;
     const size_t covered = static_cast<size_t>(groups);
-    // Each plane row is cleared 16 bytes at a time from the last 16 that the
-    // picture covers whole, and the picture's groups then stored over the
-    // start of that: 16 groups at a time, the last 16 of a row of at least
-    // 16 taken again where they overlap the ones before.
-    const size_t cleared_from = covered / 16 * 16;
     for (int y = 0; y < picture.shown_height; ++y) {
         const uint8_t* row = picture.pixels.data() + static_cast<size_t>(width) * y;
         const size_t start = k_row_bytes * static_cast<size_t>(y);
-        for (int p = 0; p < 4; ++p) {
-            for (size_t i = cleared_from; i < k_row_bytes; i += 16) {
-                std::memset(planes[p] + start + i, 0, 16);
-            }
-        }
         deal_picture_row(row, groups, planes[0] + start, planes[1] + start, planes[2] + start,
                          planes[3] + start);
         // The plane byte holding the last pixels when the width is not a
@@ -120,10 +115,6 @@ void draw_on_surface(Vga& vga, const Picture& picture) {
         for (int x = groups * 4; x < width; ++x) {
             planes[x % 4][start + covered] = row[x];
         }
-    }
-    const size_t below = k_row_bytes * static_cast<size_t>(picture.shown_height);
-    for (int p = 0; p < 4; ++p) {
-        std::fill(planes[p] + below, planes[p] + Vga::k_plane_bytes, uint8_t{0});
     }
 }
 
