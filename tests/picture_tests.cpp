@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,36 @@ TEST_F(PictureTest, ReaderIsChosenByTheLetterAfterTheLastDot) {
         EXPECT_EQ(load(c.name, pcx), c.read);
         EXPECT_EQ(surface_at(ed, 0, 0), c.read ? 0x2A : 0);
         EXPECT_EQ(surface_at(ed, 1, 0), 0);
+    }
+}
+
+// The surface as a pixel-by-pixel drawing gives it, for pictures of every
+// width the drawing tells apart: fewer than 16 groups of four, a whole number
+// of 16 groups and more, a last group short of pixels, and the widest; of
+// fewer rows than the surface and of all of them.
+TEST_F(PictureTest, EveryWidthIsDrawnAsPixelByPixel) {
+    std::mt19937 random(99);
+    for (const int width : {1, 3, 4, 17, 63, 64, 65, 67, 100, 255, 256, 399, 400, 1021, 1024}) {
+        for (const int height : {1, 37, 256}) {
+            SCOPED_TRACE(std::to_string(width) + " by " + std::to_string(height));
+            for (int p = 0; p < 4; ++p) {
+                std::fill_n(ed.vga.plane(p), tessery::Vga::k_plane_bytes, uint8_t{0x77});
+            }
+            tessery::Picture picture;
+            picture.width        = width;
+            picture.height       = height;
+            picture.shown_width  = width;
+            picture.shown_height = height;
+            picture.pixels.resize(static_cast<size_t>(width) * height);
+            for (uint8_t& pixel : picture.pixels) {
+                pixel = static_cast<uint8_t>(1 + random() % 255);
+            }
+            const std::vector<uint8_t> pixels = picture.pixels;
+            tessery::show_picture(ed, std::move(picture));
+            expect_surface([&](int x, int y) {
+                return x < width && y < height ? pixels[static_cast<size_t>(y) * width + x] : 0;
+            });
+        }
     }
 }
 

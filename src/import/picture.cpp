@@ -13,6 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace tessery {
 
 namespace {
@@ -40,6 +44,51 @@ deal_16_groups(const uint8_t* __restrict row, uint8_t* __restrict plane0,
         plane3[i] = row[4 * i + 3];
     }
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TESSERY_DEAL_AVX2 1
+
+// The groups of a row of at least 16 with AVX2: 16 at a time, each 64 pixels
+// sorted by two loads, two byte and two doubleword shuffles and two unpacks
+// into 16 bytes for each plane; the last 16 of the row taken again where
+// they overlap the ones before.
+[[gnu::target("avx2")]] void deal_long_row_avx2(const uint8_t* row, int groups, uint8_t* plane0,
+                                                uint8_t* plane1, uint8_t* plane2, uint8_t* plane3) {
+    // Within each 16 pixels, the four of each plane side by side, then the
+    // eight of each plane of 32 pixels.
+    const __m256i by_plane = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                              0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m256i by_plane_of_32 = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int i = 0;; i += 16) {
+        if (i + 16 > groups) {
+            if (i == groups) {
+                break;
+            }
+            i = groups - 16;
+        }
+        const __m256i first = _mm256_permutevar8x32_epi32(
+            _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * i)),
+                                by_plane),
+            by_plane_of_32);
+        const __m256i second = _mm256_permutevar8x32_epi32(
+            _mm256_shuffle_epi8(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + 4 * i + 32)), by_plane),
+            by_plane_of_32);
+        // Planes 0 and 2, and planes 1 and 3, 16 bytes each.
+        const __m256i even = _mm256_unpacklo_epi64(first, second);
+        const __m256i odd  = _mm256_unpackhi_epi64(first, second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(plane0 + i), _mm256_castsi256_si128(even));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(plane2 + i), _mm256_extracti128_si256(even, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(plane1 + i), _mm256_castsi256_si128(odd));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(plane3 + i), _mm256_extracti128_si256(odd, 1));
+        if (i + 16 == groups) {
+            break;
+        }
+    }
+}
+
+const bool k_has_avx2 = __builtin_cpu_supports("avx2");
+#endif
 
 // The letter after the last '.' of the file's own name (a '.' in a directory
 // of its path does not count), upper-cased; 0 when there is none.
@@ -78,6 +127,12 @@ void deal_picture_row(const uint8_t* row, int groups, uint8_t* plane0, uint8_t* 
         deal_row(row, groups, plane0, plane1, plane2, plane3);
         return;
     }
+#if defined(TESSERY_DEAL_AVX2)
+    if (k_has_avx2) {
+        deal_long_row_avx2(row, groups, plane0, plane1, plane2, plane3);
+        return;
+    }
+#endif
     for (int i = 0; i + 16 <= groups; i += 16) {
         deal_16_groups(row + 4 * i, plane0 + i, plane1 + i, plane2 + i, plane3 + i);
     }
