@@ -196,7 +196,7 @@ TESSERY_AVX2 inline uint64_t marked_bytes_avx2(__m256i low, __m256i high) {
 }
 
 // The offsets of the set bits of `runs`, each plus `first`, from `to` on;
-// returns how many. The first 8 are stored whatever their number (65 past
+// returns how many. The first 8 are stored whatever their number (64 past
 // `first` where no bit is left), so that the usual block, with fewer, takes
 // no branch on it.
 TESSERY_AVX2 inline uint32_t list_runs(uint64_t runs, size_t first, uint16_t* to) {
@@ -214,7 +214,7 @@ TESSERY_AVX2 inline uint32_t list_runs(uint64_t runs, size_t first, uint16_t* to
 }
 
 // The blocks from p on, at most `blocks` of them and none after the first
-// that is 32 one-pixel runs (those are left to draw_block), decoded into
+// that is 32 one-pixel runs (those are left to the caller), decoded into
 // `out`, up to 63 bytes past the pixels stored too; returns how many pixels,
 // and the bytes taken.
 TESSERY_AVX2 uint64_t decode_chunk(const uint8_t* p, size_t blocks, Chunk& chunk, uint8_t* out,
