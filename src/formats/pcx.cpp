@@ -381,7 +381,10 @@ TESSERY_AVX2 uint64_t decode_chunks_in_room(std::span<const uint8_t> data, size_
 
 #undef TESSERY_AVX2
 
+// Asked while the program's statics are set up, which may come before the
+// run-time library has looked at the processor: it is told to look first.
 bool avx2_usable() {
+    __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
 }

@@ -87,7 +87,14 @@ deal_16_groups(const uint8_t* __restrict row, uint8_t* __restrict plane0,
     }
 }
 
-const bool k_has_avx2 = __builtin_cpu_supports("avx2");
+// Asked while the program's statics are set up, which may come before the
+// run-time library has looked at the processor: it is told to look first.
+bool avx2_usable() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+const bool k_has_avx2 = avx2_usable();
 #endif
 
 // The letter after the last '.' of the file's own name (a '.' in a directory
