@@ -332,11 +332,18 @@ TEST_F(PictureTest, EveryWidthIsDrawnAsPixelByPixel) {
             for (uint8_t& pixel : picture.pixels) {
                 pixel = static_cast<uint8_t>(1 + random() % 255);
             }
-            const std::vector<uint8_t> pixels = picture.pixels;
-            tessery::show_picture(ed, std::move(picture));
-            expect_surface([&](int x, int y) {
-                return x < width && y < height ? pixels[static_cast<size_t>(y) * width + x] : 0;
-            });
+            const auto expected = [&](int x, int y) {
+                return x < width && y < height ? picture.pixels[static_cast<size_t>(y) * width + x]
+                                               : uint8_t{0};
+            };
+            // As this processor draws it, and as one without AVX2 does.
+            tessery::show_picture(ed, picture);
+            expect_surface(expected);
+            for (int p = 0; p < 4; ++p) {
+                std::fill_n(ed.vga.plane(p), tessery::Vga::k_plane_bytes, uint8_t{0x77});
+            }
+            tessery::picture_drawing::draw_without_avx2(ed.vga, picture);
+            expect_surface(expected);
         }
     }
 }

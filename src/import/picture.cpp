@@ -95,6 +95,8 @@ bool avx2_usable() {
 }
 
 const bool k_has_avx2 = avx2_usable();
+#else
+constexpr bool k_has_avx2 = false;
 #endif
 
 // The letter after the last '.' of the file's own name (a '.' in a directory
@@ -129,13 +131,13 @@ bool png_named(std::string_view name) {
 // A row's groups to the planes: 16 at a time when there are that many, the
 // last 16 taken again where they overlap the ones before.
 void deal_picture_row(const uint8_t* row, int groups, uint8_t* plane0, uint8_t* plane1,
-                      uint8_t* plane2, uint8_t* plane3) {
+                      uint8_t* plane2, uint8_t* plane3, [[maybe_unused]] bool avx2) {
     if (groups < 16) {
         deal_row(row, groups, plane0, plane1, plane2, plane3);
         return;
     }
 #if defined(TESSERY_DEAL_AVX2)
-    if (k_has_avx2) {
+    if (avx2) {
         deal_long_row_avx2(row, groups, plane0, plane1, plane2, plane3);
         return;
     }
@@ -153,7 +155,7 @@ void deal_picture_row(const uint8_t* row, int groups, uint8_t* plane0, uint8_t* 
 // the surface cleared to colour 0: column x of the surface is byte x / 4 of
 // plane x mod 4, so each row's pixels are dealt out to the four planes in
 // turn.
-void draw_on_surface(Vga& vga, const Picture& picture) {
+void draw_on_surface(Vga& vga, const Picture& picture, bool avx2) {
     constexpr size_t k_row_bytes = k_surface_columns / 4;
     std::array<uint8_t*, 4> planes{};
     for (int p = 0; p < 4; ++p) {
@@ -171,7 +173,7 @@ void draw_on_surface(Vga& vga, const Picture& picture) {
         const uint8_t* row = picture.pixels.data() + static_cast<size_t>(width) * y;
         const size_t start = k_row_bytes * static_cast<size_t>(y);
         deal_picture_row(row, groups, planes[0] + start, planes[1] + start, planes[2] + start,
-                         planes[3] + start);
+                         planes[3] + start, avx2);
         // The plane byte holding the last pixels when the width is not a
         // multiple of 4.
         for (int x = groups * 4; x < width; ++x) {
@@ -234,7 +236,7 @@ bool show_picture(Editor& ed, std::optional<Picture> picture) {
         empty.height = kept.height;
         kept         = std::move(empty);
     }
-    draw_on_surface(ed.vga, kept);
+    draw_on_surface(ed.vga, kept, k_has_avx2);
     write_hardware_palette(ed.vga, kept);
     ed.vga.set_plane_mask(0x0F);
 
@@ -266,6 +268,14 @@ bool load_picture(Editor& ed, std::string& name) {
     }
     return show_picture(ed, decode_picture(name, *bytes, ed.palette.rgb));
 }
+
+namespace picture_drawing {
+
+void draw_without_avx2(Vga& vga, const Picture& picture) {
+    draw_on_surface(vga, picture, false);
+}
+
+} // namespace picture_drawing
 
 uint8_t surface_pixel(const Editor& ed, int x, int y) {
     return ed.import.picture.at(x, y);

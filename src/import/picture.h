@@ -59,4 +59,12 @@ bool show_picture(Editor& ed, std::optional<Picture> picture);
 // 1024 and y below 256.
 uint8_t surface_pixel(const Editor& ed, int x, int y);
 
+namespace picture_drawing {
+
+// The picture drawn onto the surface as a processor without AVX2 draws it,
+// for the tests to hold the two against each other on one that has it.
+void draw_without_avx2(Vga& vga, const Picture& picture);
+
+} // namespace picture_drawing
+
 } // namespace tessery
