@@ -2,6 +2,7 @@
 // and past the last one, pictures larger than the surface, the palette
 // trailer, files that end early; and the capture's encoding read back.
 
+#include "../fuzz/pcx_reference.h"
 #include "formats/pcx.h"
 #include "formats/pcx_blocks.h"
 #include "picture_files.h"
@@ -332,73 +333,6 @@ TEST(Pcx, BlockMasksAgreeWithThePlainVersions) {
     }
 }
 
-// What a reader that takes one byte after another gives: the plain version
-// of the whole decoder, against which its block and chunk paths are held.
-std::optional<Picture> decode_token_by_token(const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < 128) {
-        return std::nullopt;
-    }
-    Picture p;
-    p.width                = bytes[12] | bytes[13] << 8;
-    p.height               = bytes[14] | bytes[15] << 8;
-    p.shown_width          = std::min(p.width, tessery::k_surface_columns);
-    p.shown_height         = p.shown_width == 0 ? 0 : std::min(p.height, tessery::k_surface_rows);
-    const auto width       = static_cast<uint64_t>(p.width);
-    const uint64_t total   = width * static_cast<uint64_t>(p.height);
-    const auto shown_width = static_cast<uint64_t>(p.shown_width);
-    p.pixels.assign(p.shown_width * static_cast<size_t>(tessery::k_surface_rows), 0);
-    uint64_t n = 0;
-    size_t at  = 128;
-    auto put   = [&](uint8_t colour) {
-        if (n % width < shown_width && n / width < tessery::k_surface_rows) {
-            p.pixels[static_cast<size_t>(n / width * shown_width + n % width)] = colour;
-        }
-        ++n;
-    };
-    bool whole = true;
-    while (n < total) {
-        if (at == bytes.size()) {
-            whole = false;
-            break;
-        }
-        const uint8_t byte = bytes[at++];
-        if ((byte & 0xC0) != 0xC0) {
-            put(byte);
-            continue;
-        }
-        if (at == bytes.size()) {
-            whole = false;
-            break;
-        }
-        const uint8_t colour = bytes[at++];
-        for (int i = 0; i < (byte & 0x3F); ++i) {
-            put(colour);
-        }
-    }
-    // A run that spills past the last row shows in the rows it reaches.
-    if (p.shown_width > 0) {
-        const uint64_t rows = std::min<uint64_t>((n + width - 1) / width, tessery::k_surface_rows);
-        p.shown_height      = std::max(p.shown_height, static_cast<int>(rows));
-    }
-    p.pixels.resize(p.shown_width * static_cast<size_t>(p.shown_height));
-    if (!whole) {
-        return p;
-    }
-    if (at < bytes.size() && bytes[at] == 0x0C) {
-        if (bytes.size() - at - 1 < 768) {
-            return p;
-        }
-        for (int k = 0; k < 256; ++k) {
-            p.palette[k] = {static_cast<uint8_t>(bytes[at + 1 + 3 * k] >> 2),
-                            static_cast<uint8_t>(bytes[at + 2 + 3 * k] >> 2),
-                            static_cast<uint8_t>(bytes[at + 3 + 3 * k] >> 2)};
-        }
-        p.defined_entries = 256;
-    }
-    p.complete = true;
-    return p;
-}
-
 void expect_same_picture(const std::optional<Picture>& got, const std::optional<Picture>& wanted) {
     ASSERT_EQ(got.has_value(), wanted.has_value());
     if (!wanted) {
@@ -491,7 +425,7 @@ TEST(Pcx, EveryPathDecodesAsTokenByToken) {
             b.resize(128 + below(static_cast<uint32_t>(b.size() - 127)));
         }
         SCOPED_TRACE("trial " + std::to_string(trial));
-        const std::optional<Picture> wanted_picture = decode_token_by_token(b);
+        const std::optional<Picture> wanted_picture = pcx_token_by_token(b);
         expect_same_picture(decode_pcx(b), wanted_picture);
         expect_same_picture(tessery::pcx_decoding::decode_without_avx2(b), wanted_picture);
     }
@@ -502,7 +436,7 @@ TEST(Pcx, EveryPathDecodesAsTokenByToken) {
 TEST(Pcx, FuzzFoundChunkAtTheEndOfTheData) {
     const auto bytes =
         test::read_file(std::string(TESSERY_TEST_DATA) + "/pcx-chunk-at-the-end-of-the-data.pcx");
-    expect_same_picture(decode_pcx(bytes), decode_token_by_token(bytes));
+    expect_same_picture(decode_pcx(bytes), pcx_token_by_token(bytes));
 }
 
 TEST(Pcx, ShortHeaderIsNoPicture) {
