@@ -204,6 +204,10 @@ for case in "1 1" "3 2" "2 4"; do
     set -- $case
     xdotool mousedown "$1"
     mouse_report
+    # On a busy machine the report has once come before the press was seen
+    # (button 3 read as none, the others right). While the button is still
+    # held, a second report must show it; a press that is lost fails both.
+    [ "$report" = "mouse 0 0 buttons $2" ] || mouse_report
     xdotool mouseup "$1"
     [ "$report" = "mouse 0 0 buttons $2" ] || fail "with button $1 held the mouse reported: $report"
 done
