@@ -163,21 +163,21 @@ uint64_t count_block(const uint8_t* p, size_t& taken) {
 // its colour and the two bytes are its two pixels in place, copied with the
 // single pixels around them: it is the commonest run, and this way no work
 // is done for it one run at a time. That needs every 0xC2 of the block to be
-// a count byte (else the block is copied as it is and all its runs listed),
-// and one in the block's last byte, whose colour is the byte after the
-// block, stays a run.
-constexpr uint8_t k_pair_run       = k_run_marker | 2;
-constexpr size_t k_chunk_blocks    = 16;
-constexpr size_t k_chunk_bytes     = k_chunk_blocks * (k_block_bytes + 1);
-constexpr uint64_t k_not_last_byte = ~uint64_t{0} >> 1;
+// a count byte (else the block is copied as it is and all its runs listed).
+// One in the block's last byte has its colour in the next block's first
+// byte, which that block copies as it stands.
+constexpr uint8_t k_pair_run    = k_run_marker | 2;
+constexpr size_t k_chunk_blocks = 16;
+constexpr size_t k_chunk_bytes  = k_chunk_blocks * k_block_bytes;
 // What a chunk may write for each of its blocks: the block's pixels, and up
 // to 63 bytes past the last run.
 constexpr uint64_t k_chunk_room_per_block = k_block_pixels + 64;
 
 struct Chunk {
-    // The blocks' bytes, runs of two pixels widened, and the 32 after them
-    // that the second pass's loads of 32 bytes may take.
-    std::array<uint8_t, k_chunk_bytes + 32> bytes;
+    // The blocks' bytes, runs of two pixels widened, and the 33 after them:
+    // the colour of a run that the last block ends with, and the 32 after
+    // the chunk's bytes that the second pass's loads of 32 bytes may take.
+    std::array<uint8_t, k_chunk_bytes + 33> bytes;
     // The offsets from the chunk's first byte of the other runs' count
     // bytes; 8 are stored for each block whatever its number of runs.
     std::array<uint16_t, k_chunk_blocks * 32 + 8> runs;
@@ -217,25 +217,42 @@ TESSERY_AVX2 inline uint32_t list_runs(uint64_t runs, size_t first, uint16_t* to
 // that is 32 one-pixel runs (those are left to the caller), decoded into
 // `out`, up to 63 bytes past the pixels stored too; returns how many pixels,
 // and the bytes taken.
+//
+// The first pass takes the blocks 64 bytes apart, each from its own offset,
+// so that where the next one starts never waits on this one's masks; what it
+// passes on is one bit, whether its last byte is a count byte, whose colour
+// is then the next block's first byte. Both readings of each block's masks
+// are worked out beforehand, so that the bit chooses between them and no
+// more waits on it.
 TESSERY_AVX2 uint64_t decode_chunk(const uint8_t* p, size_t blocks, Chunk& chunk, uint8_t* out,
                                    size_t& taken) {
     const __m256i pair = _mm256_set1_epi8(static_cast<char>(k_pair_run));
-    size_t at          = 0;
+    uint64_t carry     = 0;
     uint32_t run_count = 0;
-    for (size_t block = 0; block < blocks; ++block) {
-        const uint8_t* bytes = p + at;
-        if (block > 0 && bytes[0] == k_one_pixel_run && one_pixel_runs(bytes)) {
+    size_t block       = 0;
+    for (; block < blocks; ++block) {
+        const size_t first   = block * k_block_bytes;
+        const uint8_t* bytes = p + first;
+        // Where the block's first token starts: after the colour of the
+        // run the block before ends with.
+        const uint8_t* token = bytes + carry;
+        if (block > 0 && token[0] == k_one_pixel_run && one_pixel_runs(token)) {
             break;
         }
         const __m256i low      = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
         const __m256i high     = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
-        const uint64_t counts  = block_counts(marked_bytes_avx2(low, high));
-        const __m256i low_two  = _mm256_cmpeq_epi8(low, pair);
-        const __m256i high_two = _mm256_cmpeq_epi8(high, pair);
+        const uint64_t marked  = marked_bytes_avx2(low, high);
+        // A first byte that is a colour is no token, whatever it holds: the
+        // next starts after it.
+        const uint64_t from_first  = block_counts(marked);
+        const uint64_t from_second = block_counts(marked & ~uint64_t{1});
+        const uint64_t counts      = carry != 0 ? from_second : from_first;
+        const __m256i low_two      = _mm256_cmpeq_epi8(low, pair);
+        const __m256i high_two     = _mm256_cmpeq_epi8(high, pair);
         const uint64_t pairs =
             static_cast<uint32_t>(_mm256_movemask_epi8(low_two)) |
             static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high_two))) << 32;
-        uint8_t* copy = chunk.bytes.data() + at;
+        uint8_t* copy = chunk.bytes.data() + first;
         uint64_t runs = counts;
         if ((pairs & ~counts) == 0) {
             const __m256i low_next =
@@ -246,19 +263,23 @@ TESSERY_AVX2 uint64_t decode_chunk(const uint8_t* p, size_t blocks, Chunk& chunk
                                 _mm256_blendv_epi8(low, low_next, low_two));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + 32),
                                 _mm256_blendv_epi8(high, high_next, high_two));
-            runs &= ~(pairs & k_not_last_byte);
+            runs &= ~pairs;
         } else {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy), low);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + 32), high);
         }
-        run_count += list_runs(runs, at, chunk.runs.data() + run_count);
-        at += block_taken(counts);
+        run_count += list_runs(runs, first, chunk.runs.data() + run_count);
+        carry = counts >> (k_block_bytes - 1);
     }
-    // The bytes after the last block, for the loads of 32 bytes below. Within
-    // the chunk, the byte after a block that ends in a count byte is that
-    // run's colour, which is never copied as a pixel.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(chunk.bytes.data() + at),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at)));
+    // The bytes after the last block, for the loads of 32 bytes below: its
+    // first is the colour of a run the block ends with, and is a pixel
+    // where that run was one of two pixels, widened.
+    const size_t end = block * k_block_bytes;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(chunk.bytes.data() + end),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + end)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(chunk.bytes.data() + end + 1),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + end + 1)));
+    const size_t at = end + carry;
 
     // Each run stores the first 16 single pixels before it and the first 16
     // of its own, the rest of a longer stretch or run going on 32 at a time.
@@ -358,9 +379,9 @@ TESSERY_AVX2 uint64_t decode_chunks_in_room(std::span<const uint8_t> data, size_
                                             uint64_t room) {
     uint64_t written = 0;
     Chunk chunk{};
-    // A chunk of n blocks takes at most 65 * n bytes, and its blocks and the
-    // copy after them read up to 32 past those.
-    while (data.size() - at >= k_block_bytes + 1 + 32 && room - written >= k_chunk_room_per_block) {
+    // A chunk of n blocks takes at most 64 * n + 1 bytes, and the copy
+    // after them reads up to 32 past those.
+    while (data.size() - at >= k_block_bytes + 33 && room - written >= k_chunk_room_per_block) {
         const uint8_t* p = data.data() + at;
         // A capture of colours from 0xC0 on, as in draw_block.
         if (p[0] == k_one_pixel_run && one_pixel_runs(p)) {
@@ -371,7 +392,7 @@ TESSERY_AVX2 uint64_t decode_chunks_in_room(std::span<const uint8_t> data, size_
         }
         const uint64_t blocks =
             std::min<uint64_t>({k_chunk_blocks, (room - written) / k_chunk_room_per_block,
-                                (data.size() - at - 32) / (k_block_bytes + 1)});
+                                (data.size() - at - 33) / k_block_bytes});
         size_t taken = 0;
         written += decode_chunk(p, blocks, chunk, out + written, taken);
         at += taken;

@@ -157,21 +157,31 @@ void deal_picture_row(const uint8_t* row, int groups, uint8_t* plane0, uint8_t* 
 // turn.
 void draw_on_surface(Vga& vga, const Picture& picture, bool avx2) {
     constexpr size_t k_row_bytes = k_surface_columns / 4;
+    static_assert(k_row_bytes % 32 == 0);
     std::array<uint8_t*, 4> planes{};
     for (int p = 0; p < 4; ++p) {
         planes[p] = vga.plane(p);
     }
-    // Each plane is cleared whole, in one call that stores as fast as the
-    // processor can, and the picture's rows then stored over it.
-    for (int p = 0; p < 4; ++p) {
-        std::memset(planes[p], 0, Vga::k_plane_bytes);
-    }
     const int width      = picture.shown_width;
     const int groups     = width / 4;
     const size_t covered = static_cast<size_t>(groups);
+    // The rows below the picture are cleared whole, each plane's in one
+    // call; in the picture's rows only the part right of its pixels is, so
+    // that a plane byte is stored about once. That part goes 32 bytes at a
+    // time back from the row's end, the last 32 reaching into the bytes the
+    // row's pixels are then stored in.
+    const size_t below = k_row_bytes * static_cast<size_t>(picture.shown_height);
+    for (int p = 0; p < 4; ++p) {
+        std::memset(planes[p] + below, 0, Vga::k_plane_bytes - below);
+    }
     for (int y = 0; y < picture.shown_height; ++y) {
         const uint8_t* row = picture.pixels.data() + static_cast<size_t>(width) * y;
         const size_t start = k_row_bytes * static_cast<size_t>(y);
+        for (int p = 0; p < 4; ++p) {
+            for (size_t x = k_row_bytes; x > covered; x -= 32) {
+                std::memset(planes[p] + start + x - 32, 0, 32);
+            }
+        }
         deal_picture_row(row, groups, planes[0] + start, planes[1] + start, planes[2] + start,
                          planes[3] + start, avx2);
         // The plane byte holding the last pixels when the width is not a
