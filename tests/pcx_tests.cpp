@@ -353,7 +353,10 @@ void expect_same_picture(const std::optional<Picture>& got, const std::optional<
 // two pixels whose count or colour is 0xC2 (or both), 0xC2 in a block's last
 // byte, runs of none and of 63, stretches of single pixels longer than a
 // block, blocks of one-pixel runs at either parity, bytes at random, pictures
-// wider than the surface and taller, and files cut anywhere.
+// wider than the surface and taller, and files cut anywhere. Where the data
+// ends with the picture's last pixel (or a run spilling past it), the
+// palette after it is found only if the pixels below the surface were
+// counted exactly.
 TEST(Pcx, EveryPathDecodesAsTokenByToken) {
     std::mt19937 random(4711);
     auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
@@ -366,9 +369,11 @@ TEST(Pcx, EveryPathDecodesAsTokenByToken) {
     for (int trial = 0; trial < 400; ++trial) {
         const Shape shape      = shapes[trial % std::size(shapes)];
         std::vector<uint8_t> b = pcx_header(shape.width, shape.height, 0, 0).data;
-        // Somewhat more pixels than the picture has, or fewer.
+        // Somewhat more pixels than the picture has, or fewer, or as many.
+        const bool exact = below(3) == 0;
         const uint64_t wanted =
-            uint64_t{shape.width} * shape.height * (1 + below(4)) / 2 + below(300);
+            exact ? uint64_t{shape.width} * shape.height
+                  : uint64_t{shape.width} * shape.height * (1 + below(4)) / 2 + below(300);
         const uint32_t style = below(6);
         uint64_t pixels      = 0;
         while (pixels < wanted) {
@@ -377,7 +382,10 @@ TEST(Pcx, EveryPathDecodesAsTokenByToken) {
                 b.push_back(static_cast<uint8_t>(below(256)));
                 pixels += 1;
             } else if (kind < 7) {
-                const uint32_t singles = below(10) == 0 ? 20 + below(150) : below(6);
+                uint32_t singles = below(10) == 0 ? 20 + below(150) : below(6);
+                if (exact) {
+                    singles = static_cast<uint32_t>(std::min<uint64_t>(singles, wanted - pixels));
+                }
                 for (uint32_t i = 0; i < singles; ++i) {
                     b.push_back(static_cast<uint8_t>(below(0xC0)));
                 }
@@ -390,7 +398,10 @@ TEST(Pcx, EveryPathDecodesAsTokenByToken) {
                                                                     : below(256)));
                 pixels += 2;
             } else if (kind < 15) {
-                const uint32_t runs = 16 + below(60);
+                uint32_t runs = 16 + below(60);
+                if (exact) {
+                    runs = static_cast<uint32_t>(std::min<uint64_t>(runs, wanted - pixels));
+                }
                 for (uint32_t i = 0; i < runs; ++i) {
                     b.push_back(0xC1);
                     b.push_back(static_cast<uint8_t>(0xC0 + below(64)));

@@ -239,9 +239,9 @@ TESSERY_AVX2 uint64_t decode_chunk(const uint8_t* p, size_t blocks, Chunk& chunk
         if (block > 0 && token[0] == k_one_pixel_run && one_pixel_runs(token)) {
             break;
         }
-        const __m256i low      = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
-        const __m256i high     = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
-        const uint64_t marked  = marked_bytes_avx2(low, high);
+        const __m256i low     = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+        const __m256i high    = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+        const uint64_t marked = marked_bytes_avx2(low, high);
         // A first byte that is a colour is no token, whatever it holds: the
         // next starts after it.
         const uint64_t from_first  = block_counts(marked);
@@ -334,42 +334,43 @@ TESSERY_AVX2 inline __m256i run_lengths_avx2(__m256i bytes, uint32_t counts) {
         _mm256_setzero_si256());
 }
 
-// count_block with AVX2.
-TESSERY_AVX2 uint64_t count_block_avx2(const uint8_t* p, size_t& taken) {
-    if (p[0] == k_one_pixel_run && one_pixel_runs(p)) {
-        taken = k_block_bytes;
-        return k_block_bytes / 2;
-    }
-    const __m256i low     = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i high    = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-    const uint64_t marked = marked_bytes_avx2(low, high);
-    const uint64_t counts = block_counts(marked);
-    taken                 = block_taken(counts);
-    const __m256i sums =
-        _mm256_add_epi64(run_lengths_avx2(low, static_cast<uint32_t>(counts)),
-                         run_lengths_avx2(high, static_cast<uint32_t>(counts >> 32)));
-    const __m128i halves =
-        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    const uint64_t singles = ~marked & ~pcx_blocks::run_colours(marked);
-    return static_cast<uint64_t>(_mm_cvtsi128_si64(halves)) +
-           static_cast<uint64_t>(_mm_extract_epi64(halves, 1)) +
-           static_cast<uint64_t>(_mm_popcnt_u64(singles));
-}
-
-// The first loop of count_runs below with count_block_avx2; returns the
-// pixels counted.
+// The first loop of count_runs below with AVX2; returns the pixels counted.
+// As in decode_chunk, the blocks are taken 64 bytes apart, so that where the
+// next one starts never waits on this one's masks: a block whose first byte
+// is the colour of the run the one before ends with starts its tokens at its
+// second byte. Each block's counts are worked out for both readings before
+// the bit that chooses between them is known.
 TESSERY_AVX2 uint64_t count_blocks_avx2(std::span<const uint8_t> data, size_t& at,
                                         uint64_t wanted) {
     uint64_t counted = 0;
-    while (data.size() - at >= k_block_reach) {
-        size_t taken          = 0;
-        const uint64_t pixels = count_block_avx2(data.data() + at, taken);
+    size_t block     = at;
+    uint64_t carry   = 0;
+    while (data.size() - block >= k_block_reach + carry) {
+        const uint8_t* p           = data.data() + block;
+        const __m256i low          = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i high         = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const uint64_t marked      = marked_bytes_avx2(low, high);
+        const uint64_t from_first  = block_counts(marked);
+        const uint64_t from_second = block_counts(marked & ~uint64_t{1});
+        const uint64_t counts      = carry != 0 ? from_second : from_first;
+        // Neither a count byte nor the colour after one.
+        const uint64_t singles = ~(counts | counts << 1 | carry);
+        const __m256i sums =
+            _mm256_add_epi64(run_lengths_avx2(low, static_cast<uint32_t>(counts)),
+                             run_lengths_avx2(high, static_cast<uint32_t>(counts >> 32)));
+        const __m128i halves =
+            _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        const uint64_t pixels = static_cast<uint64_t>(_mm_cvtsi128_si64(halves)) +
+                                static_cast<uint64_t>(_mm_extract_epi64(halves, 1)) +
+                                static_cast<uint64_t>(_mm_popcnt_u64(singles));
         if (pixels >= wanted - counted) {
             break;
         }
         counted += pixels;
-        at += taken;
+        carry = counts >> (k_block_bytes - 1);
+        block += k_block_bytes;
     }
+    at = block + carry;
     return counted;
 }
 
