@@ -289,10 +289,11 @@ TESSERY_AVX2 uint64_t decode_chunk(const uint8_t* p, size_t blocks, Chunk& chunk
     size_t from          = 0;
     const uint8_t* bytes = chunk.bytes.data();
     for (uint32_t i = 0; i < run_count; ++i) {
-        const size_t run     = chunk.runs[i];
-        const size_t single  = run - from;
-        const size_t count   = p[run] & 0x3Fu;
-        const __m256i colour = _mm256_set1_epi8(static_cast<char>(p[run + 1]));
+        const size_t run         = chunk.runs[i];
+        const size_t single      = run - from;
+        const uint8_t count_byte = p[run];
+        const size_t count       = count_byte & 0x3Fu;
+        const __m256i colour     = _mm256_set1_epi8(static_cast<char>(p[run + 1]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from)));
         if (single > 16) {
@@ -303,7 +304,10 @@ TESSERY_AVX2 uint64_t decode_chunk(const uint8_t* p, size_t blocks, Chunk& chunk
             }
         }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + single), _mm256_castsi256_si128(colour));
-        if (count > 16) {
+        // Both top bits of a count byte are set, so the byte as it stands
+        // tells a run longer than 16: the compiler then keeps no second,
+        // masked copy of the count for this test.
+        if (count_byte > (k_run_marker | 16)) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + single + 16), colour);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + single + 32), colour);
         }
