@@ -195,6 +195,18 @@ TESSERY_AVX2 inline uint64_t marked_bytes_avx2(__m256i low, __m256i high) {
     return low_marked | static_cast<uint64_t>(high_marked) << 32;
 }
 
+// The count bytes of a block of 64 bytes held in low and high, where `carry`
+// says its first byte is the colour of the run the bytes before it end with:
+// that byte is then no token, whatever it holds, and the next starts after
+// it. Both readings are worked out before the carry is looked at, so that
+// only the choice between them waits on the block before.
+TESSERY_AVX2 inline uint64_t carried_block_counts(__m256i low, __m256i high, uint64_t carry) {
+    const uint64_t marked      = marked_bytes_avx2(low, high);
+    const uint64_t from_first  = block_counts(marked);
+    const uint64_t from_second = block_counts(marked & ~uint64_t{1});
+    return carry != 0 ? from_second : from_first;
+}
+
 // The offsets of the set bits of `runs`, each plus `first`, from `to` on;
 // returns how many. The first 8 are stored whatever their number (64 past
 // `first` where no bit is left), so that the usual block, with fewer, takes
@@ -221,9 +233,7 @@ TESSERY_AVX2 inline uint32_t list_runs(uint64_t runs, size_t first, uint16_t* to
 // The first pass takes the blocks 64 bytes apart, each from its own offset,
 // so that where the next one starts never waits on this one's masks; what it
 // passes on is one bit, whether its last byte is a count byte, whose colour
-// is then the next block's first byte. Both readings of each block's masks
-// are worked out beforehand, so that the bit chooses between them and no
-// more waits on it.
+// is then the next block's first byte.
 TESSERY_AVX2 uint64_t decode_chunk(const uint8_t* p, size_t blocks, Chunk& chunk, uint8_t* out,
                                    size_t& taken) {
     const __m256i pair = _mm256_set1_epi8(static_cast<char>(k_pair_run));
@@ -239,16 +249,11 @@ TESSERY_AVX2 uint64_t decode_chunk(const uint8_t* p, size_t blocks, Chunk& chunk
         if (block > 0 && token[0] == k_one_pixel_run && one_pixel_runs(token)) {
             break;
         }
-        const __m256i low     = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
-        const __m256i high    = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
-        const uint64_t marked = marked_bytes_avx2(low, high);
-        // A first byte that is a colour is no token, whatever it holds: the
-        // next starts after it.
-        const uint64_t from_first  = block_counts(marked);
-        const uint64_t from_second = block_counts(marked & ~uint64_t{1});
-        const uint64_t counts      = carry != 0 ? from_second : from_first;
-        const __m256i low_two      = _mm256_cmpeq_epi8(low, pair);
-        const __m256i high_two     = _mm256_cmpeq_epi8(high, pair);
+        const __m256i low      = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes));
+        const __m256i high     = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+        const uint64_t counts  = carried_block_counts(low, high, carry);
+        const __m256i low_two  = _mm256_cmpeq_epi8(low, pair);
+        const __m256i high_two = _mm256_cmpeq_epi8(high, pair);
         const uint64_t pairs =
             static_cast<uint32_t>(_mm256_movemask_epi8(low_two)) |
             static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high_two))) << 32;
@@ -342,21 +347,17 @@ TESSERY_AVX2 inline __m256i run_lengths_avx2(__m256i bytes, uint32_t counts) {
 // As in decode_chunk, the blocks are taken 64 bytes apart, so that where the
 // next one starts never waits on this one's masks: a block whose first byte
 // is the colour of the run the one before ends with starts its tokens at its
-// second byte. Each block's counts are worked out for both readings before
-// the bit that chooses between them is known.
+// second byte.
 TESSERY_AVX2 uint64_t count_blocks_avx2(std::span<const uint8_t> data, size_t& at,
                                         uint64_t wanted) {
     uint64_t counted = 0;
     size_t block     = at;
     uint64_t carry   = 0;
     while (data.size() - block >= k_block_reach + carry) {
-        const uint8_t* p           = data.data() + block;
-        const __m256i low          = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i high         = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        const uint64_t marked      = marked_bytes_avx2(low, high);
-        const uint64_t from_first  = block_counts(marked);
-        const uint64_t from_second = block_counts(marked & ~uint64_t{1});
-        const uint64_t counts      = carry != 0 ? from_second : from_first;
+        const uint8_t* p      = data.data() + block;
+        const __m256i low     = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i high    = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const uint64_t counts = carried_block_counts(low, high, carry);
         // Neither a count byte nor the colour after one.
         const uint64_t singles = ~(counts | counts << 1 | carry);
         const __m256i sums =
