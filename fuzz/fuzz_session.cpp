@@ -221,16 +221,7 @@ class SessionPlatform : public ScriptPlatform {
     }
     MouseMotion mouse_motion() override {
         take_motion();
-        // Read as 16 bits, the rest left for the next read.
-        auto part = [](int64_t& total) {
-            const auto taken = static_cast<int16_t>(std::clamp<int64_t>(total, -32768, 32767));
-            total -= taken;
-            return taken;
-        };
-        MouseMotion m;
-        m.dx = part(motion_x_);
-        m.dy = part(motion_y_);
-        return m;
+        return take_mouse_motion(motion_x_, motion_y_);
     }
 
   private:

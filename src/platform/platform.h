@@ -8,6 +8,7 @@
 
 #include "model/memory_block.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,21 @@ struct MouseMotion {
     int16_t dx = 0;
     int16_t dy = 0;
 };
+
+// A read of counters that add up motion as it comes: each is read as 16
+// bits, and what a larger sum holds beyond that is left in it for the next
+// read rather than wrapped around.
+inline MouseMotion take_mouse_motion(int64_t& total_x, int64_t& total_y) {
+    auto take = [](int64_t& total) {
+        const auto part = static_cast<int16_t>(std::clamp<int64_t>(total, -32768, 32767));
+        total -= part;
+        return part;
+    };
+    MouseMotion m;
+    m.dx = take(total_x);
+    m.dy = take(total_y);
+    return m;
+}
 
 class Platform {
   public:

@@ -214,17 +214,7 @@ MouseMotion ScriptPlatform::mouse_motion() {
         ++next_;
     }
     stalled_polls_ = 0;
-    // The counters are read as 16 bits; a larger sum is reported over
-    // several reads rather than wrapped around.
-    auto take = [](int64_t& total) {
-        auto part = static_cast<int16_t>(std::clamp<int64_t>(total, -32768, 32767));
-        total -= part;
-        return part;
-    };
-    MouseMotion m;
-    m.dx = take(motion_x_);
-    m.dy = take(motion_y_);
-    return m;
+    return take_mouse_motion(motion_x_, motion_y_);
 }
 
 uint16_t ScriptPlatform::mouse_buttons() {
